@@ -1,0 +1,97 @@
+// qtesthooks.h — test hooks of the platform layer (not a platform interface): an in-memory
+// printer store, fault injection for writes and allocations, and records of what the
+// drivers did (every write, page start and end, settings change and debug line).
+//
+// Counters are 1-based and count from the last Reset() or from the call that arms them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "windef.h"
+
+#define QTEST_API __attribute__((visibility("default")))
+
+namespace qtest {
+
+struct DataValue {
+    DWORD type = 3;  // REG_BINARY
+    std::vector<BYTE> bytes;
+};
+
+struct PrinterSpec {
+    std::u16string name;
+    std::u16string driverName = u"MV7";
+    std::u16string port;  // empty: an in-memory port (the writes are only recorded)
+    DWORD attributes = 0x2;  // PRINTER_ATTRIBUTE_DIRECT
+    std::map<std::u16string, DataValue> data;
+    std::vector<BYTE> devmode;  // the printer's stored device mode; empty for none
+};
+
+enum class EventKind {
+    OpenPrinter,
+    ClosePrinter,
+    StartDoc,
+    StartPage,
+    Write,
+    EndPage,
+    EndDoc,
+    SetPrinter,
+    SetPrinterData,
+};
+
+struct Event {
+    EventKind kind;
+    std::u16string printer;
+    std::vector<BYTE> bytes;  // Write: the bytes asked to be written; SetPrinter(Data): the record or value
+    DWORD written = 0;        // Write: the count reported back
+    BOOL ok = TRUE;           // the call's result
+    DWORD level = 0;          // SetPrinter: level; OpenPrinter: access asked for
+    std::u16string valueName; // SetPrinterData
+};
+
+// Back to a clean state: an empty in-memory store (no built-in default printer), all
+// faults off, all records and counters cleared, the thread running as the client.
+QTEST_API void Reset();
+// Uses the folder store of QUORL_HOME again (as the programs do), instead of memory.
+QTEST_API void UseFolderStore();
+
+QTEST_API void AddPrinter(const PrinterSpec& spec);
+// The printer as it is stored now (attributes after SetPrinterW, data values...).
+QTEST_API bool FindPrinter(const std::u16string& name, PrinterSpec* out);
+// Whether this process may change the stored printers (grants full access without
+// RevertToPrinterSelf). Off after Reset().
+QTEST_API void SetProcessMayAdminister(bool allowed);
+
+// The k-th WritePrinter from now fails (FALSE, nothing written).
+QTEST_API void FailWriteAt(int k);
+// The k-th WritePrinter from now reports success but one byte fewer than asked.
+QTEST_API void ShortWriteAt(int k);
+// The k-th allocation from now (EngAllocMem, GlobalAlloc, LocalAlloc, HeapAlloc,
+// EngCreateBitmap's bits) fails.
+QTEST_API void FailAllocationAt(int k);
+// Allocations made since Reset(), and blocks not yet freed.
+QTEST_API int AllocationCount();
+QTEST_API int OutstandingAllocations();
+
+QTEST_API const std::vector<Event>& Events();
+// The byte payloads of every Write event, in order (failed ones included).
+QTEST_API std::vector<std::vector<BYTE>> Writes();
+// The bytes every successful write delivered, run together.
+QTEST_API std::vector<BYTE> WrittenBytes();
+QTEST_API void ClearEvents();
+
+// Every DbgPrint call since Reset(), one entry per call, as formatted.
+QTEST_API const std::vector<std::string>& DebugLines();
+QTEST_API void ClearDebugLines();
+
+// The calling thread's identity: true while it runs as the spooler.
+QTEST_API bool ThreadRunsAsSpooler();
+// Tokens handed out by RevertToPrinterSelf and not yet given back.
+QTEST_API int OutstandingTokens();
+
+// Hex text of bytes ("1B 63"), for assertions that print what came back.
+QTEST_API std::string Hex(const std::vector<BYTE>& bytes);
+
+}  // namespace qtest

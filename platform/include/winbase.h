@@ -1,0 +1,118 @@
+// winbase.h — kernel services: last error, debug output, heaps, modules,
+// string resources, critical sections, files and path helpers.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+
+// ---- Last error (one per thread) ----
+PLATFORM_API DWORD GetLastError(void);
+PLATFORM_API void SetLastError(DWORD code);
+
+// ---- Debug output ----
+// Formats like printf (on this system "%lu" and "%lx" take an unsigned long: callers cast
+// 32-bit values up). Every call is one entry for the test sink; the text goes to stderr
+// only when the environment sets QUORL_DEBUG=1. Returns 0.
+PLATFORM_API ULONG DbgPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when a debugger (a tracer) is attached to this process.
+PLATFORM_API BOOL IsDebuggerPresent(void);
+// Breaks into the attached debugger (SIGTRAP); does nothing without one.
+PLATFORM_API void DebugBreak(void);
+
+// ---- Global, local and process heaps (all blocks fixed; MOVEABLE blocks are locked to use) ----
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
+#define HEAP_ZERO_MEMORY 0x00000008
+
+PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // none on success
+PLATFORM_API LPVOID GlobalLock(HGLOBAL block);
+PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
+PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);
+PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+PLATFORM_API HLOCAL LocalFree(HLOCAL block);  // none on success
+PLATFORM_API HANDLE GetProcessHeap(void);
+PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+
+// ---- Modules ----
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+
+// A driver library's entry point, called by LoadLibraryW (attach) and FreeLibrary (detach).
+using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// Loads exactly the file named by a full path (nothing is searched); calls its DllMain
+// with DLL_PROCESS_ATTACH on the first load. A name that is not a full path is refused
+// with ERROR_MOD_NOT_FOUND.
+PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
+PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
+PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+PLATFORM_API BOOL FreeLibrary(HMODULE module);
+// The full path of a loaded module (none: the main program). Returns the characters
+// written without the terminator; a path longer than the buffer is cut and terminated,
+// returns the buffer size and sets ERROR_INSUFFICIENT_BUFFER.
+PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+// ---- String resources ----
+// A module's string table is the array it exports under this name, ended by an entry
+// whose text is none.
+struct RESOURCE_STRING {
+    UINT id;
+    const WCHAR* text;
+};
+#define RESOURCE_STRING_TABLE_SYMBOL "QuorlStringResources"
+
+// Copies string `id` of the module into the buffer (cut to size − 1 units and terminated);
+// returns its length, or 0 when the module has no such string.
+PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+
+// ---- Critical sections ----
+struct CRITICAL_SECTION {
+    void* impl;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+PLATFORM_API void InitializeCriticalSection(LPCRITICAL_SECTION section);
+PLATFORM_API void EnterCriticalSection(LPCRITICAL_SECTION section);
+PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION section);
+PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// ---- Files ----
+// Drive paths ("c:\dibs\x.bmp") map to folders of this system: drive c: is the folder
+// $QUORL_HOME/drives/c (QUORL_DRIVE_C overrides it); backslashes become slashes.
+#define OFS_MAXPATHNAME 128
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+#define OF_READ 0x0000
+#define OF_WRITE 0x0001
+#define OF_READWRITE 0x0002
+#define OF_CREATE 0x1000
+#define HFILE_ERROR (-1)
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// Opens or (OF_CREATE) creates and empties a file. A created file is readable and writable
+// by its owner only, and a symbolic link at its own name is never followed.
+PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
+PLATFORM_API UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+PLATFORM_API UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
+PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin);
+PLATFORM_API HFILE _lclose(HFILE file);
+
+// The system folder of the platform (here $QUORL_HOME/windows).
+PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);

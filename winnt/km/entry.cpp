@@ -1,0 +1,2 @@
+// entry.cpp — placeholder until the driver entry lands.
+#include "winnt/km/entry.h"
