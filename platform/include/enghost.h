@@ -10,9 +10,10 @@
 // Makes the engine's device record for a driver enabled with `data` (its function table
 // is copied). None on failure.
 PLATFORM_API HDEV EngHostCreateDevice(const DRVENABLEDATA* data);
-// Tells the engine what the driver described in DrvEnablePDEV (the halftone pattern size
-// of the GDIINFO, the palette of the DEVINFO).
-PLATFORM_API void EngHostSetDeviceInfo(HDEV device, const GDIINFO* gdiInfo, const DEVINFO* devInfo);
+// Tells the engine the driver's PDEV for the device and what the driver described in
+// DrvEnablePDEV (the halftone pattern size of the GDIINFO, the palette of the DEVINFO).
+// Surfaces associated with the device carry this PDEV in their SURFOBJ's dhpdev.
+PLATFORM_API void EngHostSetDeviceInfo(HDEV device, DHPDEV pdev, const GDIINFO* gdiInfo, const DEVINFO* devInfo);
 PLATFORM_API void EngHostDeleteDevice(HDEV device);
 
 // The engine's check before a caller's device mode is handed to a driver: dmSize must be at

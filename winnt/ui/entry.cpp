@@ -1,13 +1,10 @@
-// entry.cpp — the interface driver's module entry point and its module-wide state.
+// entry.cpp — the interface driver's module entry point.
+#include "common/module.h"
 #include "winbase.h"
 #include "windef.h"
 
-namespace {
-HINSTANCE g_instance = nullptr;  // this library's module handle, kept at process attach
-}
-
 // Keeps the module handle at process attach; always succeeds.
 DRIVER_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-    if (reason == DLL_PROCESS_ATTACH) g_instance = instance;
+    if (reason == DLL_PROCESS_ATTACH) SetDriverModule(instance);
     return TRUE;
 }
