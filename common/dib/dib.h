@@ -7,9 +7,14 @@
 //   4 bytes: ((biBitCount * biWidth + 31) / 32) * 4 bytes;
 // - 24-bit pixels are three bytes blue, green, red; in a 1-bit row bit 7 of a byte is the
 //   leftmost of its eight pixels and a set bit is a printed dot;
-// - the caller guarantees that the memory holds biHeight such rows (the page surface
-//   always does), and that biWidth and biHeight are positive and within the 16-bit sizes
-//   the operations read. Only CheckBitmapView/MapChannels check a header against limits.
+// - the caller guarantees that the memory holds biHeight such rows of the header's own
+//   depth (the page surface always does; a view's bits hold biHeight rows of its stride,
+//   after the colour table that MakeBitmapView counts in the graphics driver). Nothing
+//   else about a header is trusted: CheckBitmapView keeps MapChannels' windows inside
+//   the bitmap, and every other operation leaves the bits alone when the header is not
+//   of the depth it works on or its sizes are not positive (the conversions also refuse
+//   sizes beyond 16 bits and destination rows shorter or fewer than the source needs).
+//   What an operation reads or writes is then always within those rows.
 // All operations work in place and keep no state between calls.
 #pragma once
 
@@ -56,13 +61,18 @@ void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, 
 int AdjustContrastPreview(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* pixels);
 
 // ---- One bit ----
+// Luminance of one 24-bit pixel. The weights follow the stored byte order: the first
+// (blue) byte weighs 30, the last (red) 11.
+constexpr BYTE Luminance(BYTE blue, BYTE green, BYTE red) {
+    return static_cast<BYTE>((30 * blue + 59 * green + 11 * red) / 100);
+}
 // Luminance (30 blue + 59 green + 11 red) / 100 of `count` pixels, one byte each.
 void ComputeLuminance(BYTE* out, const BYTE* pixels, WORD count);
 // The 8 x 8 ordered-dither matrix, built by doubling.
 extern const std::array<std::array<BYTE, 8>, 8> DitherMatrix;
 
 // The conversions return 1 when the page was converted and 0 when their scratch memory
-// could not be had, in which case the page is left as it was.
+// could not be had or the headers were refused, in which case the page is left as it was.
 int ConvertByThreshold(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits,
                        const BITMAPINFOHEADER* destHeader, BYTE* destBits, SHORT gamma);
 int ConvertByOrderedDither(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits,
@@ -78,6 +88,7 @@ void PackLuminance(const BITMAPINFOHEADER* header, BYTE* bits);
 bool DiffuseToFourLevels(LONG width, LONG height, BYTE* packed, SHORT gamma);
 
 // ---- Orientation and row clean-up ----
+// The turns give 1 when the page was turned, 0 when there was no page of their depth.
 int Rotate180Color(const BITMAPINFOHEADER* header, BYTE* bits);
 int Rotate180Mono(const BITMAPINFOHEADER* header, BYTE* bits);
 int ClearRowTails(const BITMAPINFOHEADER* header, BYTE* bits);

@@ -7,10 +7,7 @@
 namespace {
 
 constexpr char kSource[] = "common\\resolut";
-constexpr SHORT kPaperSizeOld = 256;
-constexpr SHORT kPaperSizeCard = 258;
-constexpr SHORT kCardLongSide = 861;   // tenths of a millimetre
-constexpr SHORT kCardShortSide = 541;
+constexpr SHORT kPaperSizeOld = 256;  // taken as the card: becomes kPaperSizeCard
 
 // Position of the record for `id` in the table, or -1.
 int FindPrintheadIndex(int id) {

@@ -24,6 +24,13 @@ struct PrintheadInfo {
     SHORT yAdjust;
 };
 
+// The card's sides in tenths of a millimetre (CR-80), as the device mode's paper fields
+// carry them.
+inline constexpr SHORT kCardLongSide = 861;
+inline constexpr SHORT kCardShortSide = 541;
+// The paper size of the card in the device mode's dmPaperSize.
+inline constexpr SHORT kPaperSizeCard = 258;
+
 inline constexpr int kPrintheadCount = 1;
 extern const PrintheadInfo PrintheadTable[kPrintheadCount];
 

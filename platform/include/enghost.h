@@ -24,7 +24,12 @@ PLATFORM_API BOOL EngHostCheckDevmode(const DEVMODEW* devmode, SIZE_T bufferSize
 // The hooks the driver asked for when it associated the surface (0 when none or unknown).
 PLATFORM_API FLONG EngHostSurfaceHooks(HSURF surface);
 
-// Draws `sourceRect` of a 24-bit source bitmap (bottom-up or top-down by the sign of
+// What a palette holds: its PAL_ mode through `mode`, up to `capacity` of its entries into
+// `entries` (as the driver gave them); returns its entry count (0 for the modes without entries).
+// An unknown palette gives 0, mode 0 and ERROR_INVALID_HANDLE.
+PLATFORM_API ULONG EngHostGetPalette(HPALETTE palette, ULONG* mode, ULONG capacity, ULONG* entries);
+
+// Draws `sourceRect` of a 24-bit (or 32-bit) source bitmap (bottom-up or top-down by the sign of
 // biHeight, rows padded to 4 bytes, blue-green-red) into `destRect` of the surface, the way
 // the engine draws for an application: through the driver's DrvStretchBlt when the surface
 // hooks stretch blits, else with EngStretchBlt. Source rectangles are in top-down picture

@@ -47,7 +47,7 @@ struct Event {
     std::vector<BYTE> bytes;  // Write: the bytes asked to be written; SetPrinter(Data): the record or value
     DWORD written = 0;        // Write: the count reported back
     BOOL ok = TRUE;           // the call's result
-    DWORD level = 0;          // SetPrinter: level; OpenPrinter: access asked for
+    DWORD level = 0;          // SetPrinter: level; SetPrinterData: value type; OpenPrinter: access asked for (0: no defaults)
     std::u16string valueName; // SetPrinterData
 };
 

@@ -34,6 +34,9 @@ PLATFORM_API void DebugBreak(void);
 
 PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // none on success
+// Resizes a block (a new handle; the old one stays valid when this fails). GMEM_ZEROINIT
+// zero-fills the added bytes.
+PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
 PLATFORM_API LPVOID GlobalLock(HGLOBAL block);
 PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
 PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);

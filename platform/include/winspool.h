@@ -96,6 +96,8 @@ PLATFORM_API BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD le
 // larger than the buffer; *needed tells its size, nothing is copied).
 PLATFORM_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data,
                                    DWORD size, LPDWORD needed);
+// Setting and deleting change the stored printer: they need ADMINISTER access (else
+// ERROR_ACCESS_DENIED), like SetPrinterW.
 PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size);
 PLATFORM_API DWORD DeletePrinterDataW(HANDLE printer, LPWSTR valueName);
 

@@ -1,6 +1,8 @@
 // pdev.h — the graphics driver's record per device context, and its validity check.
 #pragma once
 
+#include <memory>
+
 #include "winddi.h"
 #include "windef.h"
 #include "winspool.h"
@@ -37,3 +39,27 @@ struct PDEV {
 inline bool IsValidPdev(const PDEV* pdev) {
     return pdev != nullptr && pdev->headSignature == kPdevSignature && pdev->tailSignature == kPdevSignature;
 }
+
+// Tag of every block the driver takes from the engine's heap.
+inline constexpr ULONG kDriverMemTag = kPdevSignature;
+
+struct EngMemDeleter {
+    void operator()(void* block) const {
+        if (block != nullptr) EngFreeMem(block);
+    }
+};
+// Owner of a zero-filled block from EngAllocMem.
+template <class T>
+using EngMemPtr = std::unique_ptr<T, EngMemDeleter>;
+
+// A zero-filled engine block of `bytes` bytes, none when there is no memory.
+template <class T>
+EngMemPtr<T> AllocEngMem(ULONG bytes) {
+    return EngMemPtr<T>(static_cast<T*>(EngAllocMem(FL_ZERO_MEMORY, bytes, kDriverMemTag)));
+}
+
+// The PDEV behind an engine handle when it is valid; otherwise writes "\tinvalid PDEV",
+// sets ERROR_INVALID_PARAMETER and gives none.
+PDEV* CheckedPdev(DHPDEV handle);
+// The same for the PDEV of a surface (none when there is no surface).
+PDEV* CheckedPdev(const SURFOBJ* surface);

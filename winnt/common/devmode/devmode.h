@@ -23,6 +23,9 @@ inline constexpr WORD kDriverSpecVersion = 0x0401;
 inline constexpr WORD kDriverVersion = 0x0100;
 inline constexpr WORD kPrivateSize = 20;
 inline constexpr DWORD kDefaultFields = 0x001C2F1F;
+// Smallest public part a device mode may have: up to and including dmFields. The engine
+// refuses smaller ones before they reach a driver, and ConvertDevmode refuses them too.
+inline constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
 // The two card sources; the first is the default and the fallback.
 inline constexpr SHORT kManualFeed = 250;

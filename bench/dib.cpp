@@ -1,0 +1,142 @@
+// Page operations over the two card pages (982 x 560 landscape, 560 x 982 portrait) of
+// photo-like content. Each benchmark reports "per_pixel": seconds per page pixel.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/dib/dib.h"
+
+namespace {
+
+struct BenchPage {
+    BITMAPINFOHEADER header{};
+    std::vector<BYTE> bytes;
+    std::vector<BYTE> original;
+
+    BenchPage(LONG width, LONG height, WORD bitCount) {
+        header.biSize = sizeof header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = bitCount;
+        const std::size_t stride = ((std::size_t{bitCount} * width + 31) / 32) * 4;
+        bytes.resize(stride * height);
+    }
+    void Keep() { original = bytes; }
+    void Restore() { std::memcpy(bytes.data(), original.data(), bytes.size()); }
+};
+
+// Smooth gradients in each channel plus a little deterministic noise.
+BenchPage PhotoPage(LONG width, LONG height) {
+    BenchPage page(width, height, 24);
+    const std::size_t stride = page.bytes.size() / height;
+    std::uint32_t state = 2024;
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            BYTE* p = page.bytes.data() + y * stride + 3 * x;
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(state >> 27) - 16;
+                const int base = (x * (c + 1) * 255 / width + y * (3 - c) * 255 / height) / 2;
+                const int v = (base + noise) & 0x1FF;
+                p[c] = static_cast<BYTE>(v > 255 ? 511 - v : v);
+            }
+        }
+    }
+    page.Keep();
+    return page;
+}
+
+// A 1-bit page with the photo page's threshold dots.
+BenchPage MonoPage(LONG width, LONG height) {
+    BenchPage color = PhotoPage(width, height);
+    ConvertByThreshold(&color.header, color.bytes.data(), &color.header, color.bytes.data(), 0);
+    BenchPage mono(width, height, 1);
+    std::memcpy(mono.bytes.data(), color.bytes.data(), mono.bytes.size());
+    mono.Keep();
+    return mono;
+}
+
+void ReportPixels(benchmark::State& state, const BITMAPINFOHEADER& header) {
+    const auto pixels = static_cast<double>(header.biWidth) * header.biHeight;
+    state.counters["per_pixel"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
+}
+
+using Convert = int (*)(const BITMAPINFOHEADER*, const BYTE*, const BITMAPINFOHEADER*, BYTE*, SHORT);
+
+template <Convert convert>
+void BM_Convert(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.Restore();
+        state.ResumeTiming();
+        convert(&page.header, page.bytes.data(), &page.header, page.bytes.data(), 0);
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
+// The greyscale path: luminance packed, then the four-level diffusion.
+void BM_FourLevels(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.Restore();
+        state.ResumeTiming();
+        PackLuminance(&page.header, page.bytes.data());
+        DiffuseToFourLevels(page.header.biWidth, page.header.biHeight, page.bytes.data(), 0);
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
+void BM_Rotate180Color(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        Rotate180Color(&page.header, page.bytes.data());
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
+void BM_Rotate180Mono(benchmark::State& state) {
+    BenchPage page = MonoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        Rotate180Mono(&page.header, page.bytes.data());
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
+void BM_AdjustIntensity(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.Restore();
+        state.ResumeTiming();
+        AdjustIntensity(30, 30, 30, &page.header, page.bytes.data());
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
+void CardPages(benchmark::internal::Benchmark* b) {
+    b->Args({982, 560})->Args({560, 982})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Convert<ConvertByThreshold>)->Name("ConvertByThreshold")->Apply(CardPages);
+BENCHMARK(BM_Convert<ConvertByOrderedDither>)->Name("ConvertByOrderedDither")->Apply(CardPages);
+BENCHMARK(BM_Convert<ConvertByFloydSteinberg>)->Name("ConvertByFloydSteinberg")->Apply(CardPages);
+BENCHMARK(BM_FourLevels)->Name("PackLuminance+DiffuseToFourLevels")->Apply(CardPages);
+BENCHMARK(BM_Rotate180Color)->Name("Rotate180Color")->Apply(CardPages);
+BENCHMARK(BM_Rotate180Mono)->Name("Rotate180Mono")->Apply(CardPages);
+BENCHMARK(BM_AdjustIntensity)->Name("AdjustIntensity")->Apply(CardPages);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,203 @@
+// tone.cpp — tone tables, bitmap views and the channel mapping. Built into both driver
+// libraries; the graphics driver's views hold a copy of the header, the interface
+// driver's point at the caller's header.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "common/check.h"
+#include "common/dib/dib.h"
+
+namespace {
+
+// Largest window the mapping accepts: columns of a 1-bit bitmap, columns of any other
+// depth, and rows.
+constexpr DWORD kMaxMonoColumns = 0x40000;
+constexpr DWORD kMaxColumns = 0x8000;
+constexpr DWORD kMaxRows = 0x8000;
+
+constexpr DWORD kHeaderBytes = sizeof(BITMAPINFOHEADER);
+constexpr int kColorEntryBytes = 4;
+
+// The table entry for a value computed beyond the byte range: held at 0 or 255.
+BYTE Saturate(std::int64_t value) { return static_cast<BYTE>(std::clamp<std::int64_t>(value, 0, 255)); }
+
+// Colour-table entries a header announces: biClrUsed, else 2^depth for all but 24 bits.
+// A depth whose table could not even be counted in a LONG has none.
+LONG ColorCountOf(const BITMAPINFOHEADER& header) {
+    if (header.biClrUsed != 0) return static_cast<LONG>(header.biClrUsed);
+    if (header.biBitCount == 24 || header.biBitCount >= 31) return 0;
+    return LONG{1} << header.biBitCount;
+}
+
+// Maps one row of pixels through the tables into `out`.
+void MapRow(const ToneTable& red, const ToneTable& green, const ToneTable& blue, DWORD bytesPerPixel,
+            const BYTE* in, BYTE* out, DWORD pixels) {
+    if (bytesPerPixel == 1) {
+        for (DWORD x = 0; x < pixels; ++x) out[x] = red[in[x]];
+        return;
+    }
+    for (DWORD x = 0; x < pixels; ++x, in += 3, out += 3) {
+        const BYTE b = in[0], g = in[1], r = in[2];
+        out[0] = blue[b];
+        out[1] = green[g];
+        out[2] = red[r];
+    }
+}
+
+// First byte of window row `row` (counted from the last stored row), column `left`.
+BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
+    const std::size_t stored = static_cast<std::size_t>(view.header->biHeight) - 1 - row;
+    return view.bits + stored * view.stride + static_cast<std::size_t>(view.left) * bytesPerPixel;
+}
+
+}  // namespace
+
+// Gamma table of hundredths: entry i = 255 * (i/255)^(gamma/100 + 1), rounded half up.
+void BuildGammaTable(ToneTable& table, SHORT gamma) {
+    const double exponent = gamma / 100.0 + 1.0;
+    for (int i = 0; i < 256; ++i) {
+        const double y = std::pow(i / 255.0, exponent) * 255.0;
+        if (y >= 255.0) {
+            table[i] = 255;
+            continue;
+        }
+        const double f = std::floor(y);
+        const double rounded = (y - f >= 0.5) ? std::ceil(y) : f;
+        table[i] = static_cast<BYTE>(static_cast<int>(rounded) & 0xFF);
+    }
+}
+
+// Intensity table: a positive value moves every entry that many per cent toward 255, a
+// negative one toward 0. The quotient is rounded before the product, which makes the
+// +-100 tables slightly uneven; the saved tables of the driver depend on exactly that.
+// Values beyond +-100 hold the entries at 0 and 255.
+void BuildIntensityTable(ToneTable& table, LONG value) {
+    for (int i = 0; i < 256; ++i) {
+        const double product = value > 0 ? ((255.0 - i) / -100.0) * value : (i / -100.0) * value;
+        const auto t = static_cast<std::int64_t>(product);  // |product| < 2^33: no overflow
+        table[i] = Saturate(i - t);
+    }
+}
+
+// Contrast curve of the preview: 1 - (1 - (1 - i/256)^p)^(1/p) with p = (101 + value)/100.
+// Below -101 the exponent turns negative and the curve has no value: every entry is 0.
+void BuildContrastCurve(ToneTable& table, LONG value) {
+    const double p = (101.0 - (-static_cast<double>(value))) / 100.0;
+    if (p < 0.0) {
+        table.fill(0);
+        return;
+    }
+    const double q = 1.0 / p;
+    for (int i = 0; i < 256; ++i) {
+        const double x = 1.0 - i * 0.00390625;
+        const double a = std::pow(x, p);
+        const double b = std::pow(1.0 - a, q);
+        const double scaled = b * 256.0;  // 0 ... 256; 256 (b = 1) is held at 255
+        table[i] = scaled >= 0.0 && scaled <= 256.0 ? Saturate(static_cast<std::int64_t>(scaled)) : 0;
+    }
+}
+
+// A view of the whole bitmap.
+int MakeBitmapView(const BITMAPINFOHEADER* header, BYTE* data, BitmapView* view) {
+    *view = BitmapView{};
+    if (header == nullptr) return kDibBadView;
+    view->colorCount = ColorCountOf(*header);
+#if defined(QUORL_KM)
+    auto* copy = static_cast<BITMAPINFOHEADER*>(AllocZeroed(kHeaderBytes));
+    if (copy == nullptr) return kDibNoMemory;
+    std::memcpy(copy, header, kHeaderBytes);
+    view->header = copy;
+    view->colorTable = data;
+    const auto tableEntries = static_cast<std::size_t>(static_cast<DWORD>(view->colorCount));
+    view->bits = data == nullptr ? nullptr : data + tableEntries * kColorEntryBytes;
+#else
+    // The interface driver's views only read the header; the caller keeps it.
+    view->header = const_cast<BITMAPINFOHEADER*>(header);
+    view->colorTable = data;
+    view->bits = data;
+#endif
+    view->left = 0;
+    view->top = 0;
+    view->right = static_cast<DWORD>(header->biWidth) - 1;
+    view->bottom = static_cast<DWORD>(header->biHeight) - 1;
+    const std::int64_t bitsPerRow = std::int64_t{header->biBitCount} * header->biWidth;
+    view->stride = static_cast<DWORD>(((bitsPerRow + 31) / 32) * 4);
+    return kDibOk;
+}
+
+// Gives back what MakeBitmapView took for the view (the graphics driver's header copy).
+void FreeBitmapView(BitmapView* view) {
+    if (view == nullptr) return;
+#if defined(QUORL_KM)
+    FreeBlock(view->header);
+#endif
+    view->header = nullptr;
+}
+
+// Puts the window corners in order and checks that the window lies in the bitmap and
+// that the mapping can work on it. Negative sizes (a top-down or broken header) give
+// kDibBadView too: the rows such a header describes cannot be addressed from the bottom.
+int CheckBitmapView(BitmapView* view) {
+    if (view == nullptr || view->bits == nullptr || view->header == nullptr) return kDibBadView;
+    if (view->left > view->right) std::swap(view->left, view->right);
+    if (view->top > view->bottom) std::swap(view->top, view->bottom);
+    const BITMAPINFOHEADER& header = *view->header;
+    if (header.biWidth <= 0 || header.biHeight <= 0) return kDibBadView;
+    const DWORD maxColumns = header.biBitCount == 1 ? kMaxMonoColumns : kMaxColumns;
+    if (view->right >= static_cast<DWORD>(header.biWidth) || view->right >= maxColumns) return kDibBadView;
+    if (view->bottom >= static_cast<DWORD>(header.biHeight) || view->bottom >= kMaxRows) return kDibBadView;
+    if ((std::int64_t{header.biBitCount} * header.biWidth) / 8 > std::int64_t{view->stride}) return kDibBadView;
+    if (header.biBitCount == 8 || header.biBitCount == 24) return header.biCompression != 0 ? kDibCompressed : kDibOk;
+    return kDibBadDepth;
+}
+
+// Runs the blue, green and red bytes of the common part of the two windows through their
+// tables (an 8-bit bitmap through the red one). Each row goes through a scratch row, so
+// the windows may overlap in any way.
+int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& blue, BitmapView* source,
+                BitmapView* destination) {
+    if (const int code = CheckBitmapView(source); code != kDibOk) return code;
+    if (const int code = CheckBitmapView(destination); code != kDibOk) return code;
+    if (source->header->biBitCount != destination->header->biBitCount) return kDibBadDepth;
+    const DWORD bytesPerPixel = source->header->biBitCount / 8u;
+    const DWORD width = std::min(source->right - source->left, destination->right - destination->left) + 1;
+    const DWORD height = std::min(source->bottom - source->top, destination->bottom - destination->top) + 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    HeapPtr<BYTE> scratch = AllocArray<BYTE>(rowBytes);
+    if (!scratch) return kDibNoMemory;
+    for (DWORD y = 0; y < height; ++y) {
+        const BYTE* in = WindowRow(*source, source->top + y, bytesPerPixel);
+        BYTE* out = WindowRow(*destination, destination->top + y, bytesPerPixel);
+        MapRow(red, green, blue, bytesPerPixel, in, scratch.get(), width);
+        std::memcpy(out, scratch.get(), rowBytes);
+    }
+    return kDibOk;
+}
+
+// Applies the intensity values to a 24-bit page in place; any other page stays as it is.
+void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* data) {
+    ToneTable redTable, greenTable, blueTable;
+    BuildIntensityTable(redTable, red);
+    BuildIntensityTable(greenTable, green);
+    BuildIntensityTable(blueTable, blue);
+    BitmapView view;
+    if (MakeBitmapView(header, data, &view) != kDibOk) return;
+    MapChannels(redTable, greenTable, blueTable, &view, &view);  // a refused page goes on unchanged
+    FreeBitmapView(&view);
+}
+
+// Applies the preview's contrast curves in place to the pixels that follow the caller's
+// header and colour table; the result of the mapping.
+int AdjustContrastPreview(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* pixels) {
+    ToneTable redTable, greenTable, blueTable;
+    BuildContrastCurve(redTable, red);
+    BuildContrastCurve(greenTable, green);
+    BuildContrastCurve(blueTable, blue);
+    BitmapView view;
+    if (const int code = MakeBitmapView(header, pixels, &view); code != kDibOk) return code;
+    const int code = MapChannels(redTable, greenTable, blueTable, &view, &view);
+    FreeBitmapView(&view);
+    return code;
+}

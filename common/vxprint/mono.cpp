@@ -1,0 +1,186 @@
+// mono.cpp — the black-and-white card: the page brought to one bit, then one ESC Q line
+// per printed line, blank lines as feeds.
+#include <cstddef>
+#include <cstdio>
+
+#include "common/check.h"
+#include "common/dib/dib.h"
+#include "common/resolut/resolut.h"
+#include "common/vxprint/lines.h"
+#include "common/vxprint/vxprint.h"
+#include "winbase.h"
+#include "winnt/common/devmode/devmode.h"
+#include "winnt/km/pdev.h"
+
+namespace {
+
+using vxprint::kFeedFlushAt;
+
+constexpr char kSource[] = "common\\vxprint";
+constexpr char kStreamName[] = "SendMonoPage";
+
+constexpr BYTE kLineCommand[] = {0x1B, 0x51};  // ESC Q
+constexpr char kVerticalAdjustFormat[] = "%%y%04i";
+constexpr char kHorizontalAdjustFormat[] = "%%x%02i";
+
+// Bytes of a stored one-bit row, padding included.
+LONGLONG OneBitRowBytes(LONG width) { return (static_cast<LONGLONG>(width) + 31) / 32 * 4; }
+
+// Brings a deeper page to one bit in place by the halftoning method; false when the
+// conversion could not run (no scratch memory), the page then being left as it was.
+bool ConvertToOneBit(BITMAPINFOHEADER& header, BYTE* bits, BYTE method, SHORT gamma) {
+    switch (method) {
+        case Threshold:
+            return ConvertByThreshold(&header, bits, &header, bits, gamma) != 0;
+        case OrderedDither:
+            return ConvertByOrderedDither(&header, bits, &header, bits, gamma) != 0;
+        case FloydSteinberg:
+            return ConvertByFloydSteinberg(&header, bits, &header, bits, gamma) != 0;
+        case StandardHalftoning:
+            return true;  // the engine drew the page one bit deep
+        default:
+            ReportAssertion(kSource, 434);
+            // An unknown method gets the diffusion, so that the card still shows what was
+            // drawn instead of the 24-bit memory read as dots.
+            return ConvertByFloydSteinberg(&header, bits, &header, bits, gamma) != 0;
+    }
+}
+
+// Sends one position-adjust command; its outcome does not matter to the card.
+void SendAdjustCommand(HANDLE printer, const char* format, SHORT value) {
+    char command[16];
+    command[0] = 0x1B;
+    const int textLength = std::snprintf(command + 1, sizeof command - 1, format, static_cast<int>(value));
+    SendToPrinter(printer, command, 1 + textLength);
+}
+
+// The lines of one card as they go out: the feeds owed and whether every write so far
+// was taken.
+struct MonoLines {
+    HANDLE printer;
+    int lead;
+    BYTE feedCount;
+    bool ok;
+};
+
+// Sends one line of `count` bytes: a blank one is owed as a feed, one with ink as ESC Q
+// with its trailing zero bytes trimmed, after the feeds owed before it.
+void HandleLine(MonoLines& lines, const BYTE* line, LONG count) {
+    const LONG n = vxprint::TrimmedLength(line, count);
+    if (n == 0) {
+        if (lines.feedCount >= kFeedFlushAt) {
+            lines.ok = vxprint::SendFeed(lines.printer, lines.feedCount);
+            lines.feedCount = 0;
+        }
+        ++lines.feedCount;
+        return;
+    }
+    if (lines.feedCount > 0) lines.ok = vxprint::SendFeed(lines.printer, lines.feedCount);
+    lines.feedCount = 0;
+    const BYTE length = static_cast<BYTE>(lines.lead + n);
+    lines.ok = lines.ok && SendToPrinter(lines.printer, kLineCommand, sizeof kLineCommand)  // line
+               && SendToPrinter(lines.printer, &length, 1)                                // line length
+               && vxprint::SendLead(lines.printer, lines.lead)                            // lead bytes
+               && SendToPrinter(lines.printer, line, n);                                  // the dots
+}
+
+// Portrait: the stored rows are the lines, down to the last row with ink.
+void SendRows(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG height) {
+    const auto row = [&](LONG r) { return bits + static_cast<std::ptrdiff_t>(r) * rowBytes; };
+    LONG rows = height;
+    while (rows > 1 && vxprint::TrimmedLength(row(rows - 1), rowBytes) == 0) --rows;
+    for (LONG r = 0; r < rows && lines.ok; ++r) HandleLine(lines, row(r), rowBytes);
+}
+
+// Column x of the page as a line of `lineBytes` bytes, read upwards from the last stored
+// row: the first bit is the pixel of the last row.
+void GatherColumn(const BYTE* bits, LONG rowBytes, LONG height, LONG x, BYTE* line, LONG lineBytes) {
+    const BYTE* pixel = bits + static_cast<std::ptrdiff_t>(height - 1) * rowBytes + x / 8;
+    const int shift = 7 - x % 8;
+    LONG k = 0;
+    for (LONG i = 0; i < lineBytes; ++i) {
+        BYTE out = 0;
+        for (int m = 0; m < 8 && k < height; ++m, ++k, pixel -= rowBytes) {
+            out |= static_cast<BYTE>(((*pixel >> shift) & 1) << (7 - m));
+        }
+        line[i] = out;
+    }
+}
+
+// Landscape: the pixel columns are the lines. Blank columns at the right are skipped only
+// in whole bytes of the row; a page without ink sends all of its columns as feeds.
+void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, LONG height, BYTE* line,
+                 LONG lineBytes) {
+    const LONG dataBytes = (width + 7) / 8;
+    LONG lastByte = -1;
+    for (LONG r = 0; r < height && lastByte < dataBytes - 1; ++r) {
+        const BYTE* row = bits + static_cast<std::ptrdiff_t>(r) * rowBytes;
+        const LONG used = vxprint::TrimmedLength(row + lastByte + 1, dataBytes - lastByte - 1);
+        if (used > 0) lastByte += used;
+    }
+    if (lastByte < 0) lastByte = dataBytes - 1;
+    const LONG columns = 8 * (lastByte + 1);
+    for (LONG x = 0; x < columns && lines.ok; ++x) {
+        GatherColumn(bits, rowBytes, height, x, line, lineBytes);
+        HandleLine(lines, line, lineBytes);
+    }
+}
+
+}  // namespace
+
+// Sends the image of one black-and-white card: converts the page to one bit in place
+// (later copies find it converted), clears the row tails, dumps it, sends the adjust
+// commands, the lines and the end of the card. True when every line and the end of the
+// card were written; the adjust commands do not count.
+BOOL SendMonoPage(PDEV* pdev) {
+    if (pdev == nullptr || pdev->devmode == nullptr || pdev->pageBits == nullptr) return FALSE;
+    BITMAPINFOHEADER& header = pdev->pageHeader;
+    BYTE* const bits = pdev->pageBits;
+    const DriverDevmode& record = *pdev->devmode;
+    const PrintheadInfo& head = FindPrinthead(record.priv.printheadId);
+    const bool portrait = record.dm.dmOrientation == DMORIENT_PORTRAIT;
+    // Landscape lines run across the card's other side and carry one lead byte fewer.
+    const int lead = portrait || head.lineLeadBytes == 0 ? head.lineLeadBytes : head.lineLeadBytes - 1;
+    const LONG width = header.biWidth;
+    const LONG height = header.biHeight;
+
+    // Everything that can refuse the page comes before its first write.
+    if (header.biBitCount != 1 && header.biBitCount != 24) {
+        DbgPrint("\t%s: a page of %u bits per pixel cannot be sent\n", kStreamName,
+                 static_cast<unsigned>(header.biBitCount));
+        return FALSE;
+    }
+    const LONGLONG lineBytes = portrait ? OneBitRowBytes(width) : (static_cast<LONGLONG>(height) + 7) / 8;
+    if (!vxprint::PageFits(kStreamName, header, lead, lineBytes)) return FALSE;
+    if (header.biBitCount != 1) {
+        if (!ConvertToOneBit(header, bits, record.priv.halftoneMethod, static_cast<SHORT>(record.priv.gamma))) {
+            DbgPrint("\t%s: no memory to convert the page to one bit\n", kStreamName);
+            return FALSE;
+        }
+        header.biBitCount = 1;
+    }
+    ClearRowTails(&header, bits);
+
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, kDumpFileFormat, static_cast<unsigned>(pdev->pageCount));
+    SaveColorBitmap(fileName, &header, bits);
+
+    const LONG rowBytes = static_cast<LONG>(OneBitRowBytes(width));
+    const LONG columnBytes = (height + 7) / 8;
+    HeapPtr<BYTE> column;
+    if (!portrait) {
+        column = AllocArray<BYTE>(columnBytes);
+        if (!column) return FALSE;
+    }
+
+    if (head.yAdjust != 0) SendAdjustCommand(pdev->hPrinter, kVerticalAdjustFormat, head.yAdjust);  // vertical adjust
+    if (head.xAdjust != 0) SendAdjustCommand(pdev->hPrinter, kHorizontalAdjustFormat, head.xAdjust);  // horizontal adjust
+
+    MonoLines lines{pdev->hPrinter, lead, static_cast<BYTE>(head.lineSkipStart + 1), true};
+    if (portrait) {
+        SendRows(lines, bits, rowBytes, height);
+    } else {
+        SendColumns(lines, bits, rowBytes, width, height, column.get(), columnBytes);
+    }
+    return lines.ok && vxprint::SendEndOfCard(pdev->hPrinter);
+}

@@ -1,0 +1,140 @@
+// strings.cpp — UTF-16 / UTF-8 conversion and the string resources of modules.
+#include <cstring>
+#include <string>
+
+#include "kernel/internal.h"
+#include "winbase.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+    }
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+namespace platform {
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (IsHigh(u) || IsLow(u)) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+// Malformed sequences (stray continuation bytes, overlong forms, encoded surrogates,
+// values above U+10FFFF, cut sequences) become one U+FFFD per offending lead byte.
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra;
+        char32_t c;
+        char32_t minimum;
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1, c = lead & 0x1F, minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2, c = lead & 0x0F, minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3, c = lead & 0x07, minimum = 0x10000;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        for (int k = 0; k < extra; ++k, ++j) {
+            if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) break;
+            c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+        }
+        const bool complete = j == i + 1 + static_cast<std::size_t>(extra);
+        if (!complete || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            i = j;  // past the lead byte and the continuation bytes it took
+            continue;
+        }
+        AppendUtf16(out, c);
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace platform
+
+// A module's table is an exported array of RESOURCE_STRING ended by an entry without text.
+PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    if (buffer == nullptr || bufferMax < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const auto* table = reinterpret_cast<const RESOURCE_STRING*>(
+        GetProcAddress(instance, RESOURCE_STRING_TABLE_SYMBOL));
+    const RESOURCE_STRING* found = nullptr;
+    for (const RESOURCE_STRING* entry = table; entry != nullptr && entry->text != nullptr; ++entry) {
+        if (entry->id == id) {
+            found = entry;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        if (bufferMax > 0) buffer[0] = u'\0';
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    const std::size_t length = std::char_traits<char16_t>::length(found->text);
+    // A zero-sized buffer receives a read-only pointer to the string itself.
+    if (bufferMax == 0) {
+        const WCHAR* text = found->text;
+        std::memcpy(buffer, &text, sizeof text);
+        return static_cast<int>(length);
+    }
+    const std::size_t copied = length < static_cast<std::size_t>(bufferMax) ? length : static_cast<std::size_t>(bufferMax) - 1;
+    std::memcpy(buffer, found->text, copied * sizeof(WCHAR));
+    buffer[copied] = u'\0';
+    return static_cast<int>(copied);
+}

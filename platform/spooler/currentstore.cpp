@@ -1,0 +1,32 @@
+// currentstore.cpp — the store the spooler works on now and its lock.
+#include <memory>
+#include <mutex>
+
+#include "spooler/store.h"
+
+namespace platform::spooler {
+namespace {
+
+// Built on first use and kept to the end of the process, so that no exit-time destructor
+// pulls the store from under a thread that still prints.
+std::unique_ptr<PrinterStore>& Current() {
+    static auto* current = new std::unique_ptr<PrinterStore>;
+    return *current;
+}
+
+}  // namespace
+
+std::mutex& StoreLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+PrinterStore& CurrentStoreLocked() {
+    std::unique_ptr<PrinterStore>& current = Current();
+    if (!current) current = MakeFolderStore();
+    return *current;
+}
+
+void ReplaceStoreLocked(std::unique_ptr<PrinterStore> store) { Current() = std::move(store); }
+
+}  // namespace platform::spooler

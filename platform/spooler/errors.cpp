@@ -1,0 +1,37 @@
+// errors.cpp — system errors as platform error codes.
+#include "spooler/errors.h"
+
+#include <cerrno>
+
+#include "winerror.h"
+
+namespace platform::spooler {
+
+DWORD ErrorFromErrno(int error, DWORD fallback) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case ENAMETOOLONG:
+        case ELOOP:
+            return ERROR_INVALID_NAME;
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENOSPC:
+        case EDQUOT:
+        case EPIPE:
+        case EFBIG:
+            return ERROR_WRITE_FAULT;
+        default:
+            return fallback;
+    }
+}
+
+}  // namespace platform::spooler

@@ -1,0 +1,270 @@
+// folderstore.cpp — the programs' printer store: one JSON file per printer in one folder.
+//
+// Files are replaced whole: the new text goes to a hidden temporary file in the same folder,
+// is flushed to the disk and then renamed over the old file, so a reader (or a crash) only
+// ever sees the old file or the new one. A file that cannot be read as a printer is reported
+// once per store view and is never written over.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/internal.h"
+#include "spooler/errors.h"
+#include "spooler/storefile.h"
+#include "spooler/store.h"
+#include "winbase.h"
+
+namespace platform::spooler {
+namespace {
+
+// Largest printer file read; a real one is a few kilobytes.
+constexpr off_t kMaxPrinterFile = 16 * 1024 * 1024;
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kFileMode = 0644;
+
+// Owns a file descriptor.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now and tells whether the close succeeded.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes every byte; false with errno set on failure.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes the folder and its parents; false with errno set on failure.
+bool MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
+    return true;
+}
+
+// Flushes a folder's entries (a rename or unlink in it) to the disk.
+void SyncFolder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// The path itself when it exists, else the nearest folder above it that does.
+std::string NearestExistingFolder(std::string path) {
+    struct stat st {};
+    while (::stat(path.c_str(), &st) != 0) {
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return ".";
+        if (slash == 0) return "/";
+        path.resize(slash);
+    }
+    return path;
+}
+
+bool IsPrinterFileEntry(const char* name) {
+    return name[0] != '.' && std::string_view(name).ends_with(kPrinterFileSuffix);
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterStore> MakeFolderStore() { return std::make_unique<FolderStore>(QuorlHome() + "/printers"); }
+
+void FolderStore::ReportOnce(const std::string& path, const std::string& reason) {
+    if (!reported_.insert(path).second) return;
+    DbgPrint("printer store: cannot use %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "printer store: cannot use %s: %s\n", path.c_str(), reason.c_str());
+}
+
+bool FolderStore::HasPrinterFiles() const {
+    DIR* dir = ::opendir(folder_.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsPrinterFileEntry(entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool FolderStore::IsBuiltInDefault(const std::u16string& name) const {
+    return name == kDefaultPrinterName && !HasPrinterFiles();
+}
+
+DWORD FolderStore::ReadFile(const std::string& path, PrinterRecord* out) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) return ERROR_INVALID_PRINTER_NAME;
+        ReportOnce(path, std::strerror(error));
+        return ErrorFromErrno(error, ERROR_OPEN_FAILED);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ReportOnce(path, "not a regular file");
+        return ERROR_INVALID_DATA;
+    }
+    if (st.st_size > kMaxPrinterFile) {
+        ReportOnce(path, "larger than a printer file can be");
+        return ERROR_INVALID_DATA;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ReportOnce(path, std::strerror(error));
+            return ErrorFromErrno(error, ERROR_READ_FAULT);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    std::string reason;
+    if (!PrinterFromJson(text, out, &reason)) {
+        ReportOnce(path, reason);
+        return ERROR_INVALID_DATA;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD FolderStore::ReadPrinterFile(const std::string& path, const std::u16string& name, PrinterRecord* out) {
+    PrinterRecord record;
+    if (const DWORD status = ReadFile(path, &record); status != ERROR_SUCCESS) return status;
+    if (record.name != name) {
+        ReportOnce(path, "it holds a printer of another name (\"" + Utf16ToUtf8(record.name) + "\")");
+        return ERROR_INVALID_DATA;
+    }
+    *out = std::move(record);
+    return ERROR_SUCCESS;
+}
+
+DWORD FolderStore::Load(const std::u16string& name, PrinterRecord* out) {
+    const std::string file = PrinterFileName(name);
+    if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
+    const DWORD status = ReadPrinterFile(folder_ + "/" + file, name, out);
+    if (status == ERROR_INVALID_PRINTER_NAME && IsBuiltInDefault(name)) {
+        *out = DefaultPrinter();
+        return ERROR_SUCCESS;
+    }
+    return status;
+}
+
+std::vector<PrinterRecord> FolderStore::List() {
+    std::vector<PrinterRecord> records;
+    std::vector<std::string> files;
+    if (DIR* dir = ::opendir(folder_.c_str()); dir != nullptr) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (IsPrinterFileEntry(entry->d_name)) files.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    if (files.empty()) return {DefaultPrinter()};
+    for (const std::string& file : files) {
+        std::u16string name;
+        if (!PrinterNameFromFile(file, &name)) {
+            ReportOnce(folder_ + "/" + file, "its name does not stand for a printer name");
+            continue;
+        }
+        PrinterRecord record;
+        if (Load(name, &record) == ERROR_SUCCESS) records.push_back(std::move(record));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const PrinterRecord& a, const PrinterRecord& b) { return a.name < b.name; });
+    return records;
+}
+
+DWORD FolderStore::Save(const PrinterRecord& record) {
+    const std::string file = PrinterFileName(record.name);
+    if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
+    const std::string path = folder_ + "/" + file;
+    // A file that cannot be read stays as it is, for its owner to look at.
+    PrinterRecord existing;
+    if (const DWORD status = ReadPrinterFile(path, record.name, &existing);
+        status != ERROR_SUCCESS && status != ERROR_INVALID_PRINTER_NAME)
+        return status;
+    if (!MakeFolders(folder_)) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+
+    std::string temp = folder_ + "/.tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+    const std::string text = PrinterToJson(record);
+    const bool written = ::fchmod(fd.get(), kFileMode) == 0 && WriteAll(fd.get(), text.data(), text.size()) &&
+                         ::fsync(fd.get()) == 0 && fd.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!written) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return ErrorFromErrno(error, ERROR_WRITE_FAULT);
+    }
+    SyncFolder(folder_);
+    return ERROR_SUCCESS;
+}
+
+DWORD FolderStore::Remove(const std::u16string& name) {
+    const std::string file = PrinterFileName(name);
+    if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
+    if (::unlink((folder_ + "/" + file).c_str()) != 0) {
+        const int error = errno;
+        if (error != ENOENT) return ErrorFromErrno(error, ERROR_ACCESS_DENIED);
+        // The built-in printer is not stored, so there is nothing to remove.
+        return IsBuiltInDefault(name) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PRINTER_NAME;
+    }
+    SyncFolder(folder_);
+    return ERROR_SUCCESS;
+}
+
+bool FolderStore::CanStoreName(const std::u16string& name) const { return !PrinterFileName(name).empty(); }
+
+bool FolderStore::MayAdminister(const std::u16string& name) {
+    // Files are replaced by a rename in the folder, so changing one needs the folder (or,
+    // before it exists, the folder it will be made in) to be writable.
+    const std::string existing = NearestExistingFolder(folder_);
+    if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    if (name.empty()) return true;
+    const std::string file = PrinterFileName(name);
+    if (file.empty()) return false;
+    const std::string path = folder_ + "/" + file;
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0)
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return IsBuiltInDefault(name);
+}
+
+}  // namespace platform::spooler

@@ -1,0 +1,69 @@
+// handles.cpp — the table of open printer handles and the job ids.
+#include "spooler/handles.h"
+
+#include <cstdint>
+#include <map>
+
+namespace platform::spooler {
+namespace {
+
+// Handle values start here, apart from identity tokens.
+constexpr std::uintptr_t kHandleBase = 0x50000000;
+
+struct HandleTable {
+    std::mutex lock;
+    std::uintptr_t next = 1;
+    DWORD nextJob = 1;
+    std::map<std::uintptr_t, std::shared_ptr<PrinterHandle>> handles;
+};
+
+HandleTable& Table() {
+    static auto* table = new HandleTable;
+    return *table;
+}
+
+}  // namespace
+
+HANDLE AddHandle(std::shared_ptr<PrinterHandle> handle) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    const std::uintptr_t value = kHandleBase + t.next++;
+    t.handles.emplace(value, std::move(handle));
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    const auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it != t.handles.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<PrinterHandle> TakeHandle(HANDLE handle) {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    const auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == t.handles.end()) return nullptr;
+    std::shared_ptr<PrinterHandle> record = std::move(it->second);
+    t.handles.erase(it);
+    return record;
+}
+
+void DropAllHandles() {
+    std::map<std::uintptr_t, std::shared_ptr<PrinterHandle>> dropped;
+    HandleTable& t = Table();
+    {
+        std::lock_guard guard(t.lock);
+        dropped.swap(t.handles);
+        t.nextJob = 1;
+    }
+    // Outside the table's lock: closing a job's port may take a while.
+}
+
+DWORD NextJobId() {
+    HandleTable& t = Table();
+    std::lock_guard guard(t.lock);
+    return t.nextJob++;
+}
+
+}  // namespace platform::spooler

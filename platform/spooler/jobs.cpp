@@ -1,0 +1,180 @@
+// jobs.cpp — documents, pages and writes.
+//
+// A direct printer (PRINTER_ATTRIBUTE_DIRECT) opens its port when the document starts and
+// hands every write straight to it, so a failed port write fails that WritePrinter. Any
+// other printer keeps the document's bytes and sends them at EndDocPrinter, which then
+// fails when the port cannot take them. Pages only mark the stream: writes need a document,
+// not a page.
+#include <new>
+
+#include "spooler/entry.h"
+#include "spooler/handles.h"
+#include "winspool.h"
+
+namespace platform::spooler {
+namespace {
+
+// Starts a document on the handle: its target is the document's output file when it names
+// one, else the printer's port.
+DWORD StartJob(PrinterHandle& handle, const DOC_INFO_1W& doc, DWORD* jobId) {
+    if (handle.job != nullptr) return ERROR_INVALID_PARAMETER;  // one document at a time
+    PrinterRecord record;
+    bool inMemory = false;
+    const DWORD loaded = WithStore([&](PrinterStore& store) {
+        inMemory = store.InMemory();
+        return store.Load(handle.printer, &record);
+    });
+    if (loaded != ERROR_SUCCESS) return loaded;
+
+    auto job = std::make_unique<Job>();
+    const std::u16string outputFile = WideText(doc.pOutputFile);
+    const DWORD resolved = outputFile.empty() ? ResolvePort(record.port, inMemory, &job->target)
+                                              : ResolvePort(outputFile, false, &job->target);
+    if (resolved != ERROR_SUCCESS) return resolved;
+    job->direct = (record.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0;
+    if (job->direct) {
+        if (const DWORD opened = job->port.Open(job->target); opened != ERROR_SUCCESS) return opened;
+    }
+    job->id = NextJobId();
+    *jobId = job->id;
+    handle.job = std::move(job);
+    return ERROR_SUCCESS;
+}
+
+// Takes the bytes as the armed fault says: all of them, all but the last, or none.
+DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
+    *written = 0;
+    const WriteFault fault = NextWriteFault();
+    if (fault == WriteFault::Fail) return ERROR_WRITE_FAULT;
+    const DWORD count = fault == WriteFault::Short && size > 0 ? size - 1 : size;
+    if (!job.direct) {
+        try {
+            job.spool.insert(job.spool.end(), data, data + count);
+        } catch (const std::bad_alloc&) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        *written = count;
+        return ERROR_SUCCESS;
+    }
+    std::size_t delivered = 0;
+    const DWORD status = job.port.Write(data, count, &delivered);
+    *written = static_cast<DWORD>(delivered);
+    return status;
+}
+
+// Ends the document: a queued job goes to its target now.
+DWORD EndJob(Job& job) {
+    if (job.direct) return job.port.Close();
+    if (const DWORD opened = job.port.Open(job.target); opened != ERROR_SUCCESS) return opened;
+    std::size_t delivered = 0;
+    const DWORD written = job.port.Write(job.spool.data(), job.spool.size(), &delivered);
+    const DWORD closed = job.port.Close();
+    return written != ERROR_SUCCESS ? written : closed;
+}
+
+}  // namespace
+}  // namespace platform::spooler
+
+using namespace platform::spooler;
+
+PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) {
+        RecordCall(qtest::EventKind::StartDoc, u"", false, level);
+        Finish(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard guard(handle->lock);
+    DWORD jobId = 0;
+    DWORD status = ERROR_SUCCESS;
+    if (level != 1) {
+        status = ERROR_INVALID_LEVEL;
+    } else if (docInfo == nullptr) {
+        status = ERROR_INVALID_PARAMETER;
+    } else {
+        status = StartJob(*handle, ReadRecord<DOC_INFO_1W>(docInfo), &jobId);
+    }
+    RecordCall(qtest::EventKind::StartDoc, handle->printer, status == ERROR_SUCCESS, level);
+    Finish(status);
+    return jobId;
+}
+
+PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) {
+        RecordCall(qtest::EventKind::StartPage, u"", false);
+        return Finish(ERROR_INVALID_HANDLE);
+    }
+    std::lock_guard guard(handle->lock);
+    const DWORD status = handle->job != nullptr ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_SPL_NO_STARTDOC};
+    RecordCall(qtest::EventKind::StartPage, handle->printer, status == ERROR_SUCCESS);
+    return Finish(status);
+}
+
+PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    const auto* data = static_cast<const BYTE*>(buffer);
+    std::vector<BYTE> asked;
+    if (data != nullptr) asked.assign(data, data + size);
+    DWORD count = 0;
+    DWORD status = ERROR_SUCCESS;
+    std::u16string name;
+    if (handle == nullptr) {
+        NextWriteFault();  // every call counts towards an armed fault
+        status = ERROR_INVALID_HANDLE;
+    } else {
+        std::lock_guard guard(handle->lock);
+        name = handle->printer;
+        if (handle->job == nullptr) {
+            NextWriteFault();
+            status = ERROR_SPL_NO_STARTDOC;
+        } else if (data == nullptr && size != 0) {
+            NextWriteFault();
+            status = ERROR_INVALID_PARAMETER;
+        } else {
+            status = WriteJob(*handle->job, data, size, &count);
+        }
+    }
+    if (written != nullptr) *written = count;
+    RecordCall(qtest::EventKind::Write, name, status == ERROR_SUCCESS, 0, std::move(asked), count);
+    return Finish(status);
+}
+
+PLATFORM_API BOOL EndPagePrinter(HANDLE printer) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) {
+        RecordCall(qtest::EventKind::EndPage, u"", false);
+        return Finish(ERROR_INVALID_HANDLE);
+    }
+    std::lock_guard guard(handle->lock);
+    const DWORD status = handle->job != nullptr ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_SPL_NO_STARTDOC};
+    RecordCall(qtest::EventKind::EndPage, handle->printer, status == ERROR_SUCCESS);
+    return Finish(status);
+}
+
+// The job ends whatever happens to its bytes; a failure only tells that they did not all arrive.
+PLATFORM_API BOOL EndDocPrinter(HANDLE printer) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) {
+        RecordCall(qtest::EventKind::EndDoc, u"", false);
+        return Finish(ERROR_INVALID_HANDLE);
+    }
+    std::lock_guard guard(handle->lock);
+    DWORD status = ERROR_SPL_NO_STARTDOC;
+    if (handle->job != nullptr) {
+        status = EndJob(*handle->job);
+        handle->job.reset();
+    }
+    RecordCall(qtest::EventKind::EndDoc, handle->printer, status == ERROR_SUCCESS);
+    return Finish(status);
+}
+
+// Drops the document: a queued job's bytes never reach the port; a direct job's stay there.
+PLATFORM_API BOOL AbortPrinter(HANDLE printer) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);
+    std::lock_guard guard(handle->lock);
+    if (handle->job == nullptr) return Finish(ERROR_SPL_NO_STARTDOC);
+    handle->job.reset();
+    return TRUE;
+}

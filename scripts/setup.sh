@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds with, each only when it is missing.
+# Usage: scripts/setup.sh [--bench]   (--bench adds the tools the benchmark script compares with)
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev)
+optional=(clang)  # the fuzz target; the build goes on without it
+if [[ "${1:-}" == "--bench" ]]; then
+  optional+=(netpbm imagemagick hyperfine time)
+fi
+
+missing() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || echo "$pkg"
+  done
+}
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null && sudo_cmd=(sudo)
+fi
+
+install() {
+  [[ $# -eq 0 ]] && return 0
+  echo "setup: installing $*"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+mapfile -t need < <(missing "${packages[@]}")
+install "${need[@]}"
+mapfile -t want < <(missing "${optional[@]}")
+install "${want[@]}" || echo "setup: optional packages not installed: ${want[*]}"

@@ -1,0 +1,158 @@
+// The four-level path of greyscale cards: luminance packed in place, then diffused into
+// the levels 0 (white) ... 3 (black).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/dib/dib.h"
+#include "qtesthooks.h"
+#include "tests/common/dib/dib_pages.h"
+
+namespace {
+
+using dibtest::Page;
+
+// The levels of a uniform area of `width` x `rows`, rows separated by " / ".
+std::string DiffuseUniform(BYTE luminance, LONG width, LONG rows, SHORT gamma) {
+    std::vector<BYTE> bytes(static_cast<std::size_t>(width * rows), luminance);
+    EXPECT_TRUE(DiffuseToFourLevels(width, rows, bytes.data(), gamma));
+    std::string text;
+    for (LONG r = 0; r < rows; ++r) {
+        if (r != 0) text += " / ";
+        for (LONG x = 0; x < width; ++x) {
+            if (x != 0) text += ' ';
+            text += static_cast<char>('0' + bytes[static_cast<std::size_t>(r * width + x)]);
+        }
+    }
+    return text;
+}
+
+TEST(PackLuminanceTest, PacksRowsWithoutPaddingAndLeavesTheRestOfThePage) {
+    Page page(3, 2, 24, 0xEE);  // 12-byte rows: 9 pixel bytes, 3 padding
+    page.SetPixel(0, 0, 255, 0, 0);
+    page.SetPixel(1, 0, 0, 255, 0);
+    page.SetPixel(2, 0, 0, 0, 255);
+    page.SetPixel(0, 1, 0, 0, 0);
+    page.SetPixel(1, 1, 255, 255, 255);
+    page.SetPixel(2, 1, 0, 255, 255);
+    std::vector<BYTE> expected = page.bytes;
+    const BYTE luminance[] = {76, 150, 28, 0, 255, 178};
+    std::copy(std::begin(luminance), std::end(luminance), expected.begin());
+    PackLuminance(&page.header, page.bits());
+    EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(expected));
+}
+
+TEST(PackLuminanceTest, OnlyA24BitPageIsPacked) {
+    for (WORD bitCount : {WORD{1}, WORD{8}, WORD{32}}) {
+        Page page(8, 2, bitCount, 0x77);
+        PackLuminance(&page.header, page.bits());
+        EXPECT_EQ(page.bytes, std::vector<BYTE>(page.bytes.size(), 0x77)) << bitCount << " bits";
+    }
+}
+
+// 0, 64, 128 and 192 leave no error; above 192 the errors only push further toward white.
+TEST(DiffuseToFourLevelsTest, LevelBoundariesGiveUniformLevels) {
+    struct Case {
+        BYTE luminance;
+        char level;
+    };
+    for (const Case c : {Case{0, '3'}, Case{64, '2'}, Case{128, '1'}, Case{192, '0'}, Case{230, '0'}, Case{255, '0'}}) {
+        const std::string row(std::string(1, c.level) + " " + c.level + " " + c.level + " " + c.level + " " + c.level);
+        EXPECT_EQ(DiffuseUniform(c.luminance, 5, 3, 0), row + " / " + row + " / " + row) << int{c.luminance};
+    }
+}
+
+TEST(DiffuseToFourLevelsTest, UniformAreasBetweenLevelsGiveTheirPatterns) {
+    struct Case {
+        BYTE luminance;
+        const char* levels;
+    };
+    const Case cases[] = {
+        {96, "2 2 2 2 2 2 2 2 / 2 1 2 1 1 1 1 2 / 2 1 2 1 2 2 1 2 / 1 2 1 2 1 2 1 2"},
+        {160, "1 1 1 1 1 1 1 1 / 1 0 1 0 0 0 0 1 / 1 0 1 0 1 1 0 1 / 0 1 0 1 0 1 0 1"},
+        {32, "3 3 3 3 3 3 3 3 / 3 2 3 2 2 2 2 3 / 3 2 3 2 3 3 2 3 / 2 3 2 3 2 3 2 3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DiffuseUniform(c.luminance, 8, 4, 0), c.levels) << int{c.luminance};
+}
+
+// Gamma maps the pixel's own value: gamma 100 takes 181 to 128, a level boundary.
+TEST(DiffuseToFourLevelsTest, GammaMapsThePixelBeforeTheErrorIsAdded) {
+    EXPECT_EQ(DiffuseUniform(181, 4, 2, 100), "1 1 1 1 / 1 1 1 1");
+    EXPECT_NE(DiffuseUniform(181, 4, 2, 0), "1 1 1 1 / 1 1 1 1");
+}
+
+TEST(DiffuseToFourLevelsTest, TouchesOnlyTheWidthTimesHeightBytes) {
+    std::vector<BYTE> bytes(5 * 3 + 4, 0xC8);
+    ASSERT_TRUE(DiffuseToFourLevels(5, 3, bytes.data(), 0));
+    EXPECT_EQ(dibtest::Hex(bytes.data() + 15, 4), "C8 C8 C8 C8");
+}
+
+TEST(DiffuseToFourLevelsTest, NoMemoryForTheErrorRowsLeavesTheBytes) {
+    qtest::Reset();
+    std::vector<BYTE> bytes(982 * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7);
+    const std::vector<BYTE> before = bytes;
+    qtest::FailAllocationAt(1);
+    EXPECT_FALSE(DiffuseToFourLevels(982, 3, bytes.data(), 0));
+    EXPECT_EQ(bytes, before);
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    EXPECT_TRUE(DiffuseToFourLevels(982, 3, bytes.data(), 0));
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
+// The diffusion written out step by step on its own copy of the bytes.
+std::vector<BYTE> ModelFourLevels(std::vector<BYTE> bytes, int w, int h, SHORT gamma) {
+    ToneTable g;
+    BuildGammaTable(g, gamma);
+    std::vector<int> e(w + 1, 0), f(w + 1, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < w; ++i) {
+            const bool right = y % 2 == 0;
+            const int x = right ? i : w - 1 - i;
+            BYTE& b = bytes[static_cast<std::size_t>(y) * w + x];
+            const int v = g[b] + e[x];
+            const int c = std::min(v & 0xFFC0, 255);
+            b = static_cast<BYTE>(3 - c / 64);
+            const int d = v - c;
+            const int ahead = 7 * d / 16, behind = 3 * d / 16, below = 5 * d / 16;
+            const int rest = d - ahead - behind - below;
+            if (right) {
+                e[x + 1] += ahead;
+                if (x >= 1) f[x - 1] += behind;
+                f[x] += below;
+                f[x + 1] += rest;
+            } else {
+                if (x >= 1) e[x - 1] += ahead;
+                f[x + 1] += behind;
+                f[x] += below;
+                if (x >= 1) f[x - 1] += rest;
+            }
+        }
+        e = f;
+        std::fill(f.begin(), f.end(), 0);
+    }
+    return bytes;
+}
+
+TEST(DiffuseToFourLevelsTest, PhotoPagesMatchTheStepByStepRule) {
+    struct Size {
+        LONG width, height;
+    };
+    for (const Size size : {Size{982, 560}, Size{560, 982}, Size{3, 5}}) {
+        for (SHORT gamma : {SHORT{0}, SHORT{-40}, SHORT{120}}) {
+            Page page(size.width, size.height, 24);
+            dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(size.height + gamma));
+            PackLuminance(&page.header, page.bits());
+            const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
+            const std::vector<BYTE> packed(page.bytes.begin(), page.bytes.begin() + count);
+            const std::vector<BYTE> expected = ModelFourLevels(packed, size.width, size.height, gamma);
+            ASSERT_TRUE(DiffuseToFourLevels(size.width, size.height, page.bits(), gamma));
+            std::size_t at = 0;
+            while (at < count && page.bytes[at] == expected[at]) ++at;
+            EXPECT_EQ(at, count) << size.width << " x " << size.height << " gamma " << gamma << ": first difference";
+        }
+    }
+}
+
+}  // namespace

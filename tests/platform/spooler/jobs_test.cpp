@@ -1,0 +1,274 @@
+// Jobs: when the bytes reach the port for direct and queued printers, output files,
+// write faults and ports that fail, and the record of every call.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "spooler_test_support.h"
+
+namespace {
+
+using spoolertest::Bytes;
+using spoolertest::FileHex;
+using spoolertest::Printer;
+using spoolertest::ReadBytes;
+using spoolertest::SpoolerTest;
+using spoolertest::StartDoc;
+using spoolertest::TempDir;
+using spoolertest::U16;
+using spoolertest::Write;
+using spoolertest::WriteText;
+
+class JobTest : public SpoolerTest {
+protected:
+    // A printer whose port is `port` (a path in the temporary folder unless it starts with '/').
+    Printer Add(const std::u16string& name, const std::string& port, DWORD attributes) {
+        qtest::PrinterSpec spec;
+        spec.name = name;
+        spec.port = U16(port.empty() || port[0] == '/' || port.starts_with("FILE:") ? port : Path(port));
+        spec.attributes = attributes;
+        qtest::AddPrinter(spec);
+        return Printer(name, PRINTER_ACCESS_USE);
+    }
+    std::string Path(const std::string& file) const { return dir_.path() + "/" + file; }
+
+    TempDir dir_;
+};
+
+struct TimingCase {
+    const char* name;
+    DWORD attributes;
+    const char* afterStart;   // the port file's bytes after StartDocPrinterW
+    const char* afterWrites;  // ... after two writes
+};
+
+class DeliveryTest : public JobTest, public ::testing::WithParamInterface<TimingCase> {};
+
+// A direct printer starts the file empty and adds each write at once; a queued one leaves the
+// file as it was until EndDocPrinter, which replaces it with the whole job.
+TEST_P(DeliveryTest, BytesArriveWhenThePrinterKindSays) {
+    const TimingCase& c = GetParam();
+    WriteText(Path("card.prn"), "old");
+    Printer printer = Add(u"Card", "card.prn", c.attributes);
+    ASSERT_TRUE(printer.ok()) << printer.error();
+
+    const DWORD job = StartDoc(printer.get());
+    ASSERT_GT(job, 0u) << GetLastError();
+    EXPECT_EQ(FileHex(Path("card.prn")), qtest::Hex(Bytes(c.afterStart)));
+    ASSERT_TRUE(StartPagePrinter(printer.get()));
+    EXPECT_EQ(Write(printer.get(), "\x1b" "c").written, 2u);
+    EXPECT_EQ(Write(printer.get(), "\x1bi2").written, 3u);
+    ASSERT_TRUE(EndPagePrinter(printer.get()));
+    EXPECT_EQ(FileHex(Path("card.prn")), qtest::Hex(Bytes(c.afterWrites)));
+
+    ASSERT_TRUE(EndDocPrinter(printer.get())) << GetLastError();
+    EXPECT_EQ(FileHex(Path("card.prn")), "1B 63 1B 69 32");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("card.prn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeliveryTest,
+                         ::testing::Values(TimingCase{"Direct", PRINTER_ATTRIBUTE_DIRECT, "", "\x1b" "c\x1bi2"},
+                                           TimingCase{"Queued", PRINTER_ATTRIBUTE_QUEUED, "old", "old"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, OutputFileReplacesThePortForThatJobOnly) {
+    Printer printer = Add(u"Card", "FILE:" + Path("port.prn"), PRINTER_ATTRIBUTE_DIRECT);
+    ASSERT_GT(StartDoc(printer.get(), U16(Path("document.prn"))), 0u) << GetLastError();
+    Write(printer.get(), "AB");
+    ASSERT_TRUE(EndDocPrinter(printer.get()));
+    EXPECT_EQ(FileHex(Path("document.prn")), "41 42");
+    EXPECT_EQ(FileHex(Path("port.prn")), "(none)");
+
+    ASSERT_GT(StartDoc(printer.get()), 0u) << GetLastError();
+    Write(printer.get(), "CD");
+    ASSERT_TRUE(EndDocPrinter(printer.get()));
+    EXPECT_EQ(FileHex(Path("port.prn")), "43 44");
+}
+
+// Three writes "AB", "CD", "EF" with a fault armed for the second.
+struct FaultCase {
+    const char* name;
+    bool shortWrite;  // else a failed write
+    DWORD attributes;
+    BOOL secondOk;
+    DWORD secondWritten;
+    const char* port;  // what reaches the port in the end
+};
+
+class WriteFaultTest : public JobTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WriteFaultTest, PortGetsWhatTheFaultLetThroughAndTheRecordKeepsTheRequest) {
+    const FaultCase& c = GetParam();
+    Printer printer = Add(u"Card", "card.prn", c.attributes);
+    ASSERT_GT(StartDoc(printer.get()), 0u) << GetLastError();
+    if (c.shortWrite) {
+        qtest::ShortWriteAt(2);
+    } else {
+        qtest::FailWriteAt(2);
+    }
+    qtest::ClearEvents();
+
+    const auto first = Write(printer.get(), "AB");
+    SetLastError(0);
+    const auto second = Write(printer.get(), "CD");
+    const DWORD secondError = GetLastError();
+    const auto third = Write(printer.get(), "EF");
+    ASSERT_TRUE(EndDocPrinter(printer.get())) << GetLastError();
+
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.written, 2u);
+    EXPECT_EQ(second.ok, c.secondOk);
+    EXPECT_EQ(second.written, c.secondWritten);
+    if (!c.secondOk) {
+        EXPECT_EQ(secondError, DWORD{ERROR_WRITE_FAULT});
+    }
+    EXPECT_TRUE(third.ok) << "a fault hits one write only";
+    EXPECT_EQ(FileHex(Path("card.prn")), qtest::Hex(Bytes(c.port)));
+
+    const std::vector<std::vector<BYTE>> writes = qtest::Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(qtest::Hex(writes[1]), "43 44") << "the record keeps the bytes asked for";
+    EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), qtest::Hex(Bytes(c.port)));
+    ASSERT_GE(qtest::Events().size(), 2u);
+    const qtest::Event& event = qtest::Events()[1];
+    EXPECT_EQ(event.kind, qtest::EventKind::Write);
+    EXPECT_EQ(event.written, c.secondWritten);
+    EXPECT_EQ(event.ok, c.secondOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFaultTest,
+    ::testing::Values(FaultCase{"FailedDirect", false, PRINTER_ATTRIBUTE_DIRECT, FALSE, 0, "ABEF"},
+                      FaultCase{"FailedQueued", false, PRINTER_ATTRIBUTE_QUEUED, FALSE, 0, "ABEF"},
+                      FaultCase{"ShortDirect", true, PRINTER_ATTRIBUTE_DIRECT, TRUE, 1, "ABCEF"},
+                      FaultCase{"ShortQueued", true, PRINTER_ATTRIBUTE_QUEUED, TRUE, 1, "ABCEF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A direct printer opens its port at the start of the job, a queued one at its end; either
+// way the call that opens it fails with the reason.
+TEST_F(JobTest, PortThatCannotBeOpenedFailsTheCallThatOpensIt) {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    struct Case {
+        const char* port;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"missing/card.prn", ERROR_PATH_NOT_FOUND},
+        {"folder", ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        Printer direct = Add(u"Direct", c.port, PRINTER_ATTRIBUTE_DIRECT);
+        SetLastError(0);
+        EXPECT_EQ(StartDoc(direct.get()), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_FALSE(Write(direct.get(), "AB").ok) << "no job was started";
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_SPL_NO_STARTDOC});
+
+        Printer queued = Add(u"Queued", c.port, PRINTER_ATTRIBUTE_QUEUED);
+        ASSERT_GT(StartDoc(queued.get()), 0u);
+        EXPECT_TRUE(Write(queued.get(), "AB").ok);
+        SetLastError(0);
+        EXPECT_FALSE(EndDocPrinter(queued.get()));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_FALSE(EndDocPrinter(queued.get())) << "the job ended all the same";
+    }
+}
+
+// A device is written as it is; /dev/full refuses every byte.
+TEST_F(JobTest, DevicePortWriteFailureFailsTheWriteOrTheEndOfTheJob) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    Printer direct = Add(u"Direct", "/dev/full", PRINTER_ATTRIBUTE_DIRECT);
+    ASSERT_GT(StartDoc(direct.get()), 0u) << GetLastError();
+    SetLastError(0);
+    const auto result = Write(direct.get(), "AB");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.written, 0u);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_WRITE_FAULT});
+    EXPECT_TRUE(EndDocPrinter(direct.get()));
+
+    Printer queued = Add(u"Queued", "FILE:/dev/full", PRINTER_ATTRIBUTE_QUEUED);
+    ASSERT_GT(StartDoc(queued.get()), 0u);
+    EXPECT_TRUE(Write(queued.get(), "AB").ok);
+    SetLastError(0);
+    EXPECT_FALSE(EndDocPrinter(queued.get()));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_WRITE_FAULT});
+}
+
+TEST_F(JobTest, PageAndWriteCallsNeedAStartedDocument) {
+    Printer printer = Add(u"Card", "", PRINTER_ATTRIBUTE_DIRECT);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "before any job" : "after the job ended");
+        SetLastError(0);
+        EXPECT_FALSE(Write(printer.get(), "AB").ok);
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_SPL_NO_STARTDOC});
+        SetLastError(0);
+        EXPECT_FALSE(StartPagePrinter(printer.get()));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_SPL_NO_STARTDOC});
+        EXPECT_FALSE(EndPagePrinter(printer.get()));
+        EXPECT_FALSE(EndDocPrinter(printer.get()));
+        EXPECT_FALSE(AbortPrinter(printer.get()));
+        if (round == 0) {
+            ASSERT_GT(StartDoc(printer.get()), 0u);
+            SetLastError(0);
+            EXPECT_EQ(StartDoc(printer.get()), 0u) << "one document at a time";
+            EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+            ASSERT_TRUE(EndDocPrinter(printer.get()));
+        }
+    }
+}
+
+// The in-memory sink of the test store: the whole conversation is in the record.
+TEST_F(JobTest, InMemoryPortRecordsEveryCallInOrder) {
+    qtest::PrinterSpec spec;
+    spec.name = u"Card";
+    qtest::AddPrinter(spec);
+    {
+        Printer printer(u"Card", PRINTER_ACCESS_USE);
+        const DWORD first = StartDoc(printer.get());
+        StartPagePrinter(printer.get());
+        Write(printer.get(), "AB");
+        EndPagePrinter(printer.get());
+        EndDocPrinter(printer.get());
+        const DWORD second = StartDoc(printer.get());
+        EXPECT_GT(first, 0u);
+        EXPECT_GT(second, first) << "every job has its own id";
+        AbortPrinter(printer.get());
+    }
+    using K = qtest::EventKind;
+    const std::vector<K> expected = {K::OpenPrinter, K::StartDoc, K::StartPage, K::Write,
+                                     K::EndPage,     K::EndDoc,   K::StartDoc,  K::ClosePrinter};
+    std::vector<K> kinds;
+    for (const qtest::Event& event : qtest::Events()) {
+        kinds.push_back(event.kind);
+        EXPECT_EQ(event.printer, u"Card");
+        EXPECT_TRUE(event.ok);
+    }
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), "41 42");
+}
+
+// A job that never ended is not printed: its bytes stay out of the port.
+TEST_F(JobTest, UnfinishedQueuedJobNeverReachesThePort) {
+    for (bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "AbortPrinter" : "ClosePrinter");
+        {
+            Printer printer = Add(u"Card", "card.prn", PRINTER_ATTRIBUTE_QUEUED);
+            ASSERT_GT(StartDoc(printer.get()), 0u);
+            Write(printer.get(), "AB");
+            if (abort) {
+                EXPECT_TRUE(AbortPrinter(printer.get()));
+            }
+        }
+        EXPECT_EQ(FileHex(Path("card.prn")), "(none)");
+    }
+}
+
+}  // namespace
