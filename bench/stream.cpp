@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,9 @@ ColourPage MakeCard(Content content, bool portrait) {
     if (!portrait) return layout;
     ColourPage page(kShortSide, kLongSide);
     for (LONG y = 0; y < kLongSide; ++y) {
-        for (LONG x = 0; x < kShortSide; ++x) page.Set(x, y, layout.bits[static_cast<size_t>(x) * layout.rowBytes + 3 * y]);
+        for (LONG x = 0; x < kShortSide; ++x) {
+            page.Set(x, y, layout.bits[static_cast<size_t>(x) * layout.rowBytes + 3 * y]);
+        }
     }
     return page;
 }
@@ -117,9 +118,9 @@ struct Bench {
 
     Bench(Stream stream, Content content, bool portrait) : source(MakeCard(content, portrait)) {
         qtest::Reset();
-        qtest::PrinterSpec spec;
-        spec.name = kPrinterName;
-        qtest::AddPrinter(spec);
+        qtest::PrinterSpec stored;
+        stored.name = kPrinterName;
+        qtest::AddPrinter(stored);
         std::u16string name = kPrinterName;
         OpenPrinterW(name.data(), &printer, nullptr);
         std::u16string docName = u"bench";
@@ -164,8 +165,8 @@ void RunCard(benchmark::State& state, Stream stream, Content content, bool portr
         state.SkipWithError("the card was not sent");
         return;
     }
-    size_t bytes = qtest::WrittenBytes().size();
-    size_t writes = qtest::Writes().size();
+    const size_t bytes = qtest::WrittenBytes().size();
+    const size_t writes = qtest::Writes().size();
     for (auto _ : state) {
         state.PauseTiming();
         qtest::ClearEvents();

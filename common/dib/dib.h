@@ -61,10 +61,27 @@ void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, 
 int AdjustContrastPreview(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* pixels);
 
 // ---- One bit ----
-// Luminance of one 24-bit pixel. The weights follow the stored byte order: the first
-// (blue) byte weighs 30, the last (red) 11.
+// The luminance of a 24-bit pixel weighs the stored bytes in their order: the first
+// (blue) byte 30, the second 59, the last (red) 11, and divides by 100.
+inline constexpr unsigned kWeightBlue = 30, kWeightGreen = 59, kWeightRed = 11;
+// The weighted bytes by byte value: looking them up is quicker than multiplying on the
+// page loops.
+struct LuminanceWeights {
+    WORD blue[256], green[256], red[256];
+};
+inline constexpr LuminanceWeights kLuminanceWeights = [] {
+    LuminanceWeights w{};
+    for (unsigned i = 0; i < 256; ++i) {
+        w.blue[i] = static_cast<WORD>(kWeightBlue * i);
+        w.green[i] = static_cast<WORD>(kWeightGreen * i);
+        w.red[i] = static_cast<WORD>(kWeightRed * i);
+    }
+    return w;
+}();
+// Luminance of one 24-bit pixel, 0 ... 255.
 constexpr BYTE Luminance(BYTE blue, BYTE green, BYTE red) {
-    return static_cast<BYTE>((30 * blue + 59 * green + 11 * red) / 100);
+    return static_cast<BYTE>(
+        (unsigned{kLuminanceWeights.blue[blue]} + kLuminanceWeights.green[green] + kLuminanceWeights.red[red]) / 100);
 }
 // Luminance (30 blue + 59 green + 11 red) / 100 of `count` pixels, one byte each.
 void ComputeLuminance(BYTE* out, const BYTE* pixels, WORD count);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "common/check.h"
 #include "common/dib/dib.h"
@@ -65,195 +67,262 @@ bool ReadFrame(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits, con
     return frame->outStride >= frame->dataBytes;
 }
 
-// The frame shared by threshold and ordered dither: `dot(luminance, x, y)` decides each
-// pixel. Output byte k of row y is stored after the eight pixels it covers were read, and
-// the rest of the row is cleared only after the whole input row was read; the output
-// never reaches input that is still to be read, so the page may be its own destination.
-template <class Decide>
-void ConvertRows(const Frame& frame, const BYTE* sourceBits, BYTE* destBits, Decide dot) {
+// 100 times the luminance of a pixel, before the division. Two weights are looked up and
+// one multiplied: with no division to follow, that balances the loads and the arithmetic
+// of the threshold loops best.
+unsigned WeightedSum(const BYTE* pixel) {
+    return unsigned{kLuminanceWeights.blue[pixel[0]]} + kLuminanceWeights.green[pixel[1]] + kWeightRed * pixel[2];
+}
+
+// Sums below which a pixel prints, one for each column of a group of eight.
+using RowBounds = std::array<unsigned, 8>;
+
+// The dots of eight pixels, the first in bit 7 (written out so that the eight bounds
+// are fixed per position).
+template <std::size_t... J>
+BYTE EightDots(const BYTE* in, const RowBounds& bounds, std::index_sequence<J...>) {
+    unsigned byte = 0;
+    ((byte = 2 * byte + (WeightedSum(in + 3 * J) < bounds[J] ? 1u : 0u)), ...);
+    return static_cast<BYTE>(byte);
+}
+
+// The frame shared by threshold and ordered dither. Both decide a pixel by its gamma-
+// mapped luminance against a bound, and the gamma table never decreases (a power of the
+// luminance, rounded), so the luminances that print are all those below some count:
+// comparing the weighted sum with 100 times that count decides the same without the
+// division or the table. `boundsOf(y)` gives the eight bounds of row y.
+//
+// Output byte k of row y is stored after the eight pixels it covers were read, and the
+// rest of the row is cleared only after the whole input row was read; the output never
+// reaches input that is still to be read, so the page may be its own destination.
+template <class Bounds>
+void ConvertRows(const Frame& frame, const BYTE* sourceBits, BYTE* destBits, Bounds boundsOf) {
+    const unsigned wholeBytes = frame.width / 8, rest = frame.width % 8;
     for (unsigned y = 0; y < frame.height; ++y) {
+        const RowBounds bounds = boundsOf(y);
         const BYTE* in = sourceBits + y * frame.inStride;
         BYTE* out = destBits + y * frame.outStride;
-        BYTE mask = 0x80;
-        BYTE byte = 0;
-        std::size_t k = 0;
-        for (unsigned x = 0; x < frame.width; ++x, in += 3) {
-            if (dot(Luminance(in[0], in[1], in[2]), x, y)) byte |= mask;
-            mask >>= 1;
-            if (mask == 0) {
-                out[k++] = byte;
-                byte = 0;
-                mask = 0x80;
-            }
+        for (unsigned k = 0; k < wholeBytes; ++k, in += 24) {
+            out[k] = EightDots(in, bounds, std::make_index_sequence<8>());
         }
-        if (mask != 0x80) out[k++] = byte;
+        std::size_t k = wholeBytes;
+        if (rest != 0) {
+            unsigned byte = 0;
+            for (unsigned j = 0; j < rest; ++j) byte = 2 * byte + (WeightedSum(in + 3 * j) < bounds[j] ? 1u : 0u);
+            out[k++] = static_cast<BYTE>(byte << (8 - rest));
+        }
         std::memset(out + k, 0, frame.outStride - k);
     }
 }
 
-// The sums of a slot (0 ... 255) and one share (-34 ... 35), and the table that holds
-// them within 0 ... 255.
+// 100 times the number of luminances whose mapped value passes `prints`.
+template <class Prints>
+unsigned BoundOf(const ToneTable& gamma, Prints prints) {
+    unsigned count = 0;
+    for (int i = 0; i < 256; ++i) count += prints(gamma[i]) ? 1u : 0u;
+    return 100 * count;
+}
+
+// The sums of a slot (0 ... 255) and one share (-34 ... 35).
 constexpr std::ptrdiff_t kSumBias = 64;
 constexpr std::size_t kSumCount = 256 + 2 * kSumBias;
-constexpr std::array<BYTE, kSumCount> BuildClampTable() {
-    std::array<BYTE, kSumCount> table{};
-    for (std::size_t i = 0; i < kSumCount; ++i) table[i] = static_cast<BYTE>(std::clamp<std::ptrdiff_t>(i - kSumBias, 0, 255));
-    return table;
-}
-constexpr std::array<BYTE, kSumCount> kClampTable = BuildClampTable();
 
-// Everything the diffusion needs of one slot value: the dot and the shares k*e/29 of its
-// error (e the gamma-mapped value when it prints, else that value - 255).
-struct SlotShares {
-    std::int8_t k1, k2, k4, k8;
-    BYTE dot;
-    BYTE unused[3];
-};
-static_assert(sizeof(SlotShares) == 8);
+// The diffusion's lookups, one array per field so that each is a single load from one
+// base address. For each slot value: the dot, the share k*e/29 of its error for k = 8
+// (e the gamma-mapped value when it prints, else that value - 255), and for each k a
+// pointer into the clamp table moved on by that share, so that adding the share to a
+// slot and holding the sum within 0 ... 255 is one load. The per-value arrays are indexed
+// by a sum before it is held in range (the entry of sum v is that of the clamped value),
+// so the slot decided next never has to be clamped on the chain from slot to slot.
+struct DiffusionTables {
+    const BYTE* add1[kSumCount];
+    const BYTE* add2[kSumCount];
+    const BYTE* add4[kSumCount];
+    const BYTE* add8[kSumCount];
+    std::ptrdiff_t k8[kSumCount];  // full width: a plain load is the quickest on the chain
+    BYTE dot[kSumCount];
+    BYTE clamp[kSumCount];
 
-// The shares of every slot value, looked up by a sum before it is held in range: the
-// entry of sum v is that of the clamped value, so the hot loop can look up first and
-// never has to clamp the slot it decides next.
-struct ShareTable {
-    std::array<SlotShares, kSumCount> bySum;
-
-    explicit ShareTable(const ToneTable& gamma) : bySum{} {
+    void Build(const ToneTable& gamma) {
         for (std::size_t i = 0; i < kSumCount; ++i) {
-            const int v = gamma[kClampTable[i]];
-            const bool dot = v <= kDotAtOrBelow;
-            const int e = dot ? v : v - 255;  // -126 ... 128
-            bySum[i] = {static_cast<std::int8_t>(e / kDiffusionDivisor), static_cast<std::int8_t>(2 * e / kDiffusionDivisor),
-                        static_cast<std::int8_t>(4 * e / kDiffusionDivisor),
-                        static_cast<std::int8_t>(8 * e / kDiffusionDivisor), static_cast<BYTE>(dot), {}};
+            clamp[i] = static_cast<BYTE>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) - kSumBias, 0, 255));
+        }
+        const BYTE* const zero = clamp + kSumBias;
+        for (std::size_t i = 0; i < kSumCount; ++i) {
+            const int v = gamma[clamp[i]];
+            const bool prints = v <= kDotAtOrBelow;
+            const int e = prints ? v : v - 255;  // -126 ... 128: every slot plus share stays in the table
+            add1[i] = zero + e / kDiffusionDivisor;
+            add2[i] = zero + 2 * e / kDiffusionDivisor;
+            add4[i] = zero + 4 * e / kDiffusionDivisor;
+            add8[i] = zero + 8 * e / kDiffusionDivisor;
+            k8[i] = 8 * e / kDiffusionDivisor;
+            dot[i] = static_cast<BYTE>(prints);
         }
     }
-    const SlotShares* Biased() const { return bySum.data() + kSumBias; }
 };
 
-// A slot plus a share, held within 0 ... 255.
-std::ptrdiff_t AddShare(std::ptrdiff_t slot, int share) { return kClampTable[slot + share + kSumBias]; }
+// The shares of one slot, read before anything is stored: add1[v] is v plus the share
+// for k = 1, held within 0 ... 255, and so on.
+struct SlotShares {
+    const BYTE *add1, *add2, *add4, *add8;
+    std::ptrdiff_t k8;
+    BYTE dot;
+    SlotShares(const DiffusionTables& t, std::ptrdiff_t sum)
+        : add1(t.add1[sum + kSumBias]), add2(t.add2[sum + kSumBias]), add4(t.add4[sum + kSumBias]),
+          add8(t.add8[sum + kSumBias]), k8(t.k8[sum + kSumBias]), dot(t.dot[sum + kSumBias]) {}
+};
 
-// One row of the diffusion: the slot rows, the output row and the dots of the output
-// byte being filled.
+// The two slot rows are kept interleaved: slot x of one row is byte 2x, of the other
+// byte 2x + 1. The row being decided (C) and the next row (N) swap lanes from row to row,
+// so taking N over as the next C costs nothing. Seen from C's lane, N's slot x is one
+// byte after C's slot x on a row scanned to the right (C in the even lane) and one byte
+// before it on a row scanned to the left. A decided C slot is dead and takes its dot.
+//
+// N's slots get the next row's luminance as the scan reaches them, from `next` (that
+// row's pixels; none on the last row, where N is not needed). The few slots the scan
+// finds in memory instead are loaded before it starts, and slots past the width keep the
+// values they had.
 struct DiffusionRow {
-    const SlotShares* shares;  // biased: indexed by a slot value or an unclamped sum
-    BYTE* c;
-    BYTE* n;
-    BYTE* out;
+    const DiffusionTables& t;
+    BYTE* c;  // C's slot x is c[2x]
     unsigned slots;
-    unsigned bits = 0;
+    const BYTE* next;
+    unsigned width;
 
-    // Scanning right the byte fills from bit 7 and is complete at its slot 7; scanning
-    // left it fills from bit 0 and is complete at its slot 0.
-    static void PutRight(BYTE* out, unsigned& bits, unsigned x, unsigned dot) {
-        bits = (bits << 1) | dot;
-        if ((x & 7) == 7) {
-            out[x >> 3] = static_cast<BYTE>(bits);
-            bits = 0;
-        }
+    static BYTE LuminanceAt(const BYTE* pixels, unsigned x) {
+        return static_cast<BYTE>(WeightedSum(pixels + 3 * x) / 100);
     }
-    static void PutLeft(BYTE* out, unsigned& bits, unsigned x, unsigned dot) {
-        bits = (bits >> 1) | (dot << 7);
-        if ((x & 7) == 0) {
-            out[x >> 3] = static_cast<BYTE>(bits);
-            bits = 0;
-        }
+    void Load(BYTE* n, unsigned x) const {
+        if (next != nullptr && x < width) n[2 * x] = LuminanceAt(next, x);
     }
 
     // One slot scanned to the right: ahead in this row 8 and 4, below 2 4 8 4 2 (of 29).
     void StepRight(unsigned x) {
-        const SlotShares s = shares[c[x]];
-        PutRight(out, bits, x, s.dot);
-        if (x + 1 < slots) c[x + 1] = static_cast<BYTE>(AddShare(c[x + 1], s.k8));
-        if (x + 2 < slots) c[x + 2] = static_cast<BYTE>(AddShare(c[x + 2], s.k4));
-        if (x >= 2) n[x - 2] = static_cast<BYTE>(AddShare(n[x - 2], s.k2));
-        if (x >= 1) n[x - 1] = static_cast<BYTE>(AddShare(n[x - 1], s.k4));
-        n[x] = static_cast<BYTE>(AddShare(n[x], s.k8));
-        if (x + 1 < slots) n[x + 1] = static_cast<BYTE>(AddShare(n[x + 1], s.k4));
-        if (x + 2 < slots) n[x + 2] = static_cast<BYTE>(AddShare(n[x + 2], s.k2));
+        BYTE* const n = c + 1;  // N's slot i is n[2i]
+        const SlotShares s(t, c[2 * x]);
+        c[2 * x] = s.dot;
+        if (x + 1 < slots) c[2 * (x + 1)] = static_cast<BYTE>(s.add8[c[2 * (x + 1)]]);
+        if (x + 2 < slots) c[2 * (x + 2)] = static_cast<BYTE>(s.add4[c[2 * (x + 2)]]);
+        if (x >= 2) n[2 * (x - 2)] = static_cast<BYTE>(s.add2[n[2 * (x - 2)]]);
+        if (x >= 1) n[2 * (x - 1)] = static_cast<BYTE>(s.add4[n[2 * (x - 1)]]);
+        n[2 * x] = static_cast<BYTE>(s.add8[n[2 * x]]);
+        if (x + 1 < slots) n[2 * (x + 1)] = static_cast<BYTE>(s.add4[n[2 * (x + 1)]]);
+        if (x + 2 < slots) n[2 * (x + 2)] = static_cast<BYTE>(s.add2[n[2 * (x + 2)]]);
     }
 
     // One slot scanned to the left. The kernel is not the mirror of the rightward one:
     // the slot below and ahead gets 1/29, and the last slot of the next row gets nothing
     // from the two slots before it.
     void StepLeft(unsigned x) {
-        const SlotShares s = shares[c[x]];
-        PutLeft(out, bits, x, s.dot);
-        if (x >= 1) c[x - 1] = static_cast<BYTE>(AddShare(c[x - 1], s.k8));
-        if (x >= 2) c[x - 2] = static_cast<BYTE>(AddShare(c[x - 2], s.k4));
-        if (x >= 2) n[x - 2] = static_cast<BYTE>(AddShare(n[x - 2], s.k2));
-        if (x >= 1) n[x - 1] = static_cast<BYTE>(AddShare(n[x - 1], s.k1));
-        n[x] = static_cast<BYTE>(AddShare(n[x], s.k8));
-        if (x + 1 <= slots - 2) n[x + 1] = static_cast<BYTE>(AddShare(n[x + 1], s.k4));
-        if (x + 2 <= slots - 2) n[x + 2] = static_cast<BYTE>(AddShare(n[x + 2], s.k2));
+        BYTE* const n = c - 1;
+        const SlotShares s(t, c[2 * x]);
+        c[2 * x] = s.dot;
+        if (x >= 1) c[2 * (x - 1)] = static_cast<BYTE>(s.add8[c[2 * (x - 1)]]);
+        if (x >= 2) c[2 * (x - 2)] = static_cast<BYTE>(s.add4[c[2 * (x - 2)]]);
+        if (x >= 2) n[2 * (x - 2)] = static_cast<BYTE>(s.add2[n[2 * (x - 2)]]);
+        if (x >= 1) n[2 * (x - 1)] = static_cast<BYTE>(s.add1[n[2 * (x - 1)]]);
+        n[2 * x] = static_cast<BYTE>(s.add8[n[2 * x]]);
+        if (x + 1 <= slots - 2) n[2 * (x + 1)] = static_cast<BYTE>(s.add4[n[2 * (x + 1)]]);
+        if (x + 2 <= slots - 2) n[2 * (x + 2)] = static_cast<BYTE>(s.add2[n[2 * (x + 2)]]);
     }
 
-    // The whole row to the right. Away from the ends the slots run without bounds checks
-    // and keep the two open slots of this row and the five of the next row in registers:
-    // each next-row slot is stored once, after its last share. The slot decided next is
-    // kept as its unclamped sum (see ShareTable).
+    // The whole row to the right. Slots 2 ... slots - 4 run without bounds checks, with
+    // the open slot of C and the four open slots of N in registers: each N slot is
+    // stored once, after its last share, and loaded (x + 2) in the step that first
+    // shares into it.
     void ScanRight() {
+        BYTE* const n = c + 1;
+        for (unsigned x : {0u, 1u, 2u, 3u, slots - 1}) Load(n, x);
         StepRight(0);
         StepRight(1);
-        const SlotShares* const table = shares;
-        BYTE* const cRow = c;
-        BYTE* const nRow = n;
-        BYTE* const outRow = out;
-        unsigned acc = bits;
-        std::ptrdiff_t sum = cRow[2], open = cRow[3];
-        std::ptrdiff_t a = nRow[0], b = nRow[1], m = nRow[2], p = nRow[3], q = nRow[4];
-        unsigned x = 2;
-        for (; x + 4 <= slots; ++x) {
-            const SlotShares s = table[sum];
-            PutRight(outRow, acc, x, s.dot);
+        BYTE* p = c + 4;  // C's slot 2
+        std::ptrdiff_t sum = p[0], open = p[2];
+        std::ptrdiff_t a = p[-3], b = p[-1], m = p[1], q = p[3];  // N slots x - 2 ... x + 1
+        const DiffusionTables& tables = t;
+        auto step = [&](std::ptrdiff_t fresh) {
+            const SlotShares s(tables, sum);
+            p[0] = s.dot;
             sum = open + s.k8;
-            open = AddShare(cRow[x + 2], s.k4);
-            nRow[x - 2] = static_cast<BYTE>(AddShare(a, s.k2));
-            a = AddShare(b, s.k4);
-            b = AddShare(m, s.k8);
-            m = AddShare(p, s.k4);
-            p = AddShare(q, s.k2);
-            q = nRow[x + 3];
+            open = s.add4[p[4]];
+            p[-3] = static_cast<BYTE>(s.add2[a]);
+            a = s.add4[b];
+            b = s.add8[m];
+            m = s.add4[q];
+            q = s.add2[fresh];
+        };
+        const unsigned interior = slots - 5;  // steps of slots 2 ... slots - 4
+        // Steps whose fresh N slot (x + 2) holds a pixel of the next row.
+        const unsigned fed = next == nullptr ? 0 : std::min(interior, width > 4 ? width - 4 : 0u);
+        if (fed != 0) {
+            const BYTE* pixel = next + 3 * 4;
+            for (BYTE* const end = p + 2 * fed; p != end; p += 2, pixel += 3) step(WeightedSum(pixel) / 100);
         }
-        bits = acc;
-        cRow[x] = kClampTable[sum + kSumBias];
-        cRow[x + 1] = static_cast<BYTE>(open);
-        const std::ptrdiff_t window[] = {a, b, m, p, q};  // slots x - 2 ... x + 2
-        for (int i = 0; i < 5; ++i) nRow[x - 2 + i] = static_cast<BYTE>(window[i]);
-        for (; x < slots; ++x) StepRight(x);
+        for (BYTE* const end = c + 2 * (slots - 3); p != end; p += 2) step(p[5]);
+        p[0] = t.clamp[sum + kSumBias];
+        p[2] = static_cast<BYTE>(open);
+        p[-3] = static_cast<BYTE>(a);
+        p[-1] = static_cast<BYTE>(b);
+        p[1] = static_cast<BYTE>(m);
+        p[3] = static_cast<BYTE>(q);
+        for (unsigned x = slots - 3; x < slots; ++x) StepRight(x);
     }
 
-    // The whole row to the left, the same way.
+    // The whole row to the left, the same way; the fresh N slot of step x is x - 2.
     void ScanLeft() {
+        BYTE* const n = c - 1;
+        for (unsigned x : {0u, slots - 5, slots - 4, slots - 3, slots - 2, slots - 1}) Load(n, x);
         StepLeft(slots - 1);
         StepLeft(slots - 2);
         StepLeft(slots - 3);
-        const SlotShares* const table = shares;
-        BYTE* const cRow = c;
-        BYTE* const nRow = n;
-        BYTE* const outRow = out;
-        unsigned acc = bits;
-        unsigned x = slots - 4;
-        std::ptrdiff_t sum = cRow[x], open = cRow[x - 1];
-        std::ptrdiff_t a = nRow[x + 2], b = nRow[x + 1], m = nRow[x], p = nRow[x - 1], q = nRow[x - 2];
-        for (; x >= 3; --x) {
-            const SlotShares s = table[sum];
-            PutLeft(outRow, acc, x, s.dot);
+        BYTE* p = c + 2 * (slots - 4);
+        std::ptrdiff_t sum = p[0], open = p[-2];
+        std::ptrdiff_t a = p[3], b = p[1], m = p[-1], q = p[-3];  // N slots x + 2 ... x - 1
+        const DiffusionTables& tables = t;
+        auto step = [&](std::ptrdiff_t fresh) {
+            const SlotShares s(tables, sum);
+            p[0] = s.dot;
             sum = open + s.k8;
-            open = AddShare(cRow[x - 2], s.k4);
-            nRow[x + 2] = static_cast<BYTE>(AddShare(a, s.k2));
-            a = AddShare(b, s.k4);
-            b = AddShare(m, s.k8);
-            m = AddShare(p, s.k1);
-            p = AddShare(q, s.k2);
-            q = nRow[x - 3];
+            open = s.add4[p[-4]];
+            p[3] = static_cast<BYTE>(s.add2[a]);
+            a = s.add4[b];
+            b = s.add8[m];
+            m = s.add1[q];
+            q = s.add2[fresh];
+        };
+        // Steps slots - 4 down to 3 have fresh slots slots - 6 down to 1: from memory while
+        // they lie past the width (or there is no next row), from the next row after that.
+        const unsigned interior = slots - 6;
+        const unsigned pastWidth = slots - 6 >= width ? slots - 6 - width + 1 : 0;
+        const unsigned unfed = next == nullptr ? interior : std::min(interior, pastWidth);
+        for (BYTE* const end = p - 2 * unfed; p != end; p -= 2) step(p[-5]);
+        if (next != nullptr) {
+            const BYTE* pixel = next + 3 * (slots - 6 - unfed);
+            for (BYTE* const end = c + 4; p != end; p -= 2, pixel -= 3) step(WeightedSum(pixel) / 100);
         }
-        bits = acc;
-        cRow[x] = kClampTable[sum + kSumBias];
-        cRow[x - 1] = static_cast<BYTE>(open);
-        const std::ptrdiff_t window[] = {q, p, m, b, a};  // slots x - 2 ... x + 2
-        for (int i = 0; i < 5; ++i) nRow[x - 2 + i] = static_cast<BYTE>(window[i]);
-        for (++x; x-- > 0;) StepLeft(x);
+        p[0] = t.clamp[sum + kSumBias];
+        p[-2] = static_cast<BYTE>(open);
+        p[3] = static_cast<BYTE>(a);
+        p[1] = static_cast<BYTE>(b);
+        p[-1] = static_cast<BYTE>(m);
+        p[-3] = static_cast<BYTE>(q);
+        for (unsigned x = 3; x-- > 0;) StepLeft(x);
+    }
+
+    // Packs the dots left in C's slots into the output row, slot x into byte x / 8 under
+    // mask 0x80 >> x % 8. Four dots sit in the lowest bits of the 16-bit lanes of a
+    // word; one multiplication gathers them, first slot highest, in the top four bits.
+    void PackDots(BYTE* out) const {
+        constexpr std::uint64_t kLaneBits = 0x0001000100010001ull;
+        constexpr std::uint64_t kGather = (1ull << 63) | (1ull << 46) | (1ull << 29) | (1ull << 12);
+        for (unsigned k = 0; k < slots / 8; ++k) {
+            std::uint64_t front, back;
+            std::memcpy(&front, c + 16 * k, 8);
+            std::memcpy(&back, c + 16 * k + 8, 8);
+            const auto high = static_cast<unsigned>(((front & kLaneBits) * kGather) >> 60);
+            const auto low = static_cast<unsigned>(((back & kLaneBits) * kGather) >> 60);
+            out[k] = static_cast<BYTE>(high << 4 | low);
+        }
     }
 };
 
@@ -261,6 +330,8 @@ struct DiffusionRow {
 
 const std::array<std::array<BYTE, 8>, 8> DitherMatrix = BuildDitherMatrix();
 
+// One luminance byte per pixel; `out` may be the pixels themselves, each pixel is read
+// before its byte is written.
 void ComputeLuminance(BYTE* out, const BYTE* pixels, WORD count) {
     for (unsigned x = 0; x < count; ++x, pixels += 3) out[x] = Luminance(pixels[0], pixels[1], pixels[2]);
 }
@@ -272,9 +343,10 @@ int ConvertByThreshold(const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceB
     if (!ReadFrame(sourceHeader, sourceBits, destHeader, destBits, &frame)) return 0;
     ToneTable g;
     BuildGammaTable(g, gamma);
-    std::array<bool, 256> dots;
-    for (int i = 0; i < 256; ++i) dots[i] = g[i] <= kDotAtOrBelow;
-    ConvertRows(frame, sourceBits, destBits, [&](BYTE luminance, unsigned, unsigned) { return dots[luminance]; });
+    const unsigned bound = BoundOf(g, [](int v) { return v <= kDotAtOrBelow; });
+    RowBounds row;
+    row.fill(bound);
+    ConvertRows(frame, sourceBits, destBits, [&](unsigned) { return row; });
     return 1;
 }
 
@@ -286,10 +358,12 @@ int ConvertByOrderedDither(const BITMAPINFOHEADER* sourceHeader, const BYTE* sou
     if (!ReadFrame(sourceHeader, sourceBits, destHeader, destBits, &frame)) return 0;
     ToneTable g;
     BuildGammaTable(g, gamma);
-    ToneTable levels;
-    for (int i = 0; i < 256; ++i) levels[i] = static_cast<BYTE>(g[i] >> 2);
-    ConvertRows(frame, sourceBits, destBits, [&](BYTE luminance, unsigned x, unsigned y) {
-        return levels[luminance] < DitherMatrix[x % 8][y % 8];
+    std::array<unsigned, 64> bounds;  // by matrix value
+    for (int m = 0; m < 64; ++m) bounds[m] = BoundOf(g, [m](int v) { return (v >> 2) < m; });
+    ConvertRows(frame, sourceBits, destBits, [&](unsigned y) {
+        RowBounds row;
+        for (unsigned j = 0; j < 8; ++j) row[j] = bounds[DitherMatrix[j][y % 8]];
+        return row;
     });
     return 1;
 }
@@ -303,28 +377,38 @@ int ConvertByFloydSteinberg(const BITMAPINFOHEADER* sourceHeader, const BYTE* so
     Frame frame;
     if (!ReadFrame(sourceHeader, sourceBits, destHeader, destBits, &frame)) return 0;
     const unsigned slots = static_cast<unsigned>(frame.dataBytes * 8);
-    HeapPtr<BYTE> rows = AllocArray<BYTE>(2 * std::size_t{slots});
+    // The slot rows, and behind them the lookups (kept off the stack, where the compiler
+    // would address them through the stack pointer at the cost of an extra register).
+    const std::size_t rowBytes = 2 * std::size_t{slots};
+    constexpr std::size_t kAlign = alignof(DiffusionTables);
+    const std::size_t tablesAt = (rowBytes + kAlign - 1) / kAlign * kAlign;
+    HeapPtr<BYTE> rows = AllocArray<BYTE>(tablesAt + sizeof(DiffusionTables));
     if (!rows) return 0;
-    BYTE* current = rows.get();
-    BYTE* next = rows.get() + slots;
     ToneTable g;
     BuildGammaTable(g, gamma);
-    const ShareTable shares(g);
-    const auto width = static_cast<WORD>(frame.width);
+    auto* tables = new (rows.get() + tablesAt) DiffusionTables;
+    tables->Build(g);
 
-    ComputeLuminance(next, sourceBits, width);
+    // Row 0 goes into the lane that is C on row 0.
+    for (unsigned x = 0; x < frame.width; ++x) rows.get()[2 * x] = DiffusionRow::LuminanceAt(sourceBits, x);
     for (unsigned y = 0; y < frame.height; ++y) {
-        // Row y was read into `next` already, and output row y ends before input row y + 1.
-        BYTE* out = destBits + y * frame.outStride;
-        std::memset(out, 0, frame.outStride);
-        std::memcpy(current, next, slots);
-        if (y + 1 < frame.height) ComputeLuminance(next, sourceBits + (y + 1) * frame.inStride, width);
-        DiffusionRow row{shares.Biased(), current, next, out, slots};
-        if (y % 2 == 0) {
+        const bool right = y % 2 == 0;
+        BYTE* const c = rows.get() + (right ? 0 : 1);
+        BYTE* const n = right ? c + 1 : c - 1;
+        // N keeps its slots past the width from row to row; they now sit in C's lane.
+        for (unsigned x = frame.width; x < slots; ++x) n[2 * x] = c[2 * x];
+        // Row y was read already; row y + 1 is read during the scan, before output row y
+        // (which ends before input row y + 1) is written.
+        const BYTE* next = y + 1 < frame.height ? sourceBits + (y + 1) * frame.inStride : nullptr;
+        DiffusionRow row{*tables, c, slots, next, frame.width};
+        if (right) {
             row.ScanRight();
         } else {
             row.ScanLeft();
         }
+        BYTE* out = destBits + y * frame.outStride;
+        row.PackDots(out);
+        std::memset(out + frame.dataBytes, 0, frame.outStride - frame.dataBytes);
     }
     return 1;
 }

@@ -1,6 +1,8 @@
 // orient.cpp — the 180-degree turns of the page bitmap and the clean-up of the 1-bit
-// rows' tails. Everything works in place, byte by byte, without a buffer.
+// rows' tails. Everything works in place, without a buffer.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "common/check.h"
@@ -29,31 +31,89 @@ void ShiftRowLeft(BYTE* row, std::size_t bytes, unsigned shift) {
     }
 }
 
+constexpr std::size_t kBlockPixels = 8;  // 24 bytes: three words
+constexpr std::uint64_t kPixelMask = 0xFFFFFF;
+
+// A block of eight 24-bit pixels held in three little-endian words.
+struct PixelBlock {
+    std::uint64_t w0, w1, w2;
+
+    static PixelBlock Load(const BYTE* at) {
+        PixelBlock b;
+        std::memcpy(&b.w0, at, 8);
+        std::memcpy(&b.w1, at + 8, 8);
+        std::memcpy(&b.w2, at + 16, 8);
+        return b;
+    }
+    void Store(BYTE* at) const {
+        std::memcpy(at, &w0, 8);
+        std::memcpy(at + 8, &w1, 8);
+        std::memcpy(at + 16, &w2, 8);
+    }
+    // The eight pixels in reverse order, each keeping its byte order.
+    PixelBlock Reversed() const {
+        const std::uint64_t p0 = w0 & kPixelMask;
+        const std::uint64_t p1 = (w0 >> 24) & kPixelMask;
+        const std::uint64_t p2 = (w0 >> 48) | ((w1 & 0xFF) << 16);
+        const std::uint64_t p3 = (w1 >> 8) & kPixelMask;
+        const std::uint64_t p4 = (w1 >> 32) & kPixelMask;
+        const std::uint64_t p5 = (w1 >> 56) | ((w2 & 0xFFFF) << 8);
+        const std::uint64_t p6 = (w2 >> 16) & kPixelMask;
+        const std::uint64_t p7 = w2 >> 40;
+        return {p7 | (p6 << 24) | (p5 << 48), (p5 >> 16) | (p4 << 8) | (p3 << 32) | (p2 << 56),
+                (p2 >> 8) | (p1 << 16) | (p0 << 40)};
+    }
+};
+
+void SwapPixels(BYTE* a, BYTE* b) {
+    std::swap(a[0], b[0]);
+    std::swap(a[1], b[1]);
+    std::swap(a[2], b[2]);
+}
+
+// Pixel k of one row changes place with pixel width - 1 - k of the other, and the two
+// rows change their padding.
+void ExchangeMirrored(BYTE* a, BYTE* b, std::size_t width, std::size_t stride) {
+    std::size_t k = 0;
+    for (; k + kBlockPixels <= width; k += kBlockPixels) {
+        BYTE* front = a + 3 * k;
+        BYTE* back = b + 3 * (width - kBlockPixels - k);
+        const PixelBlock fromFront = PixelBlock::Load(front);
+        PixelBlock::Load(back).Reversed().Store(front);
+        fromFront.Reversed().Store(back);
+    }
+    for (; k < width; ++k) SwapPixels(a + 3 * k, b + 3 * (width - 1 - k));
+    std::swap_ranges(a + 3 * width, a + stride, b + 3 * width);
+}
+
+// Mirrors one row in place.
+void MirrorRow(BYTE* row, std::size_t width) {
+    std::size_t k = 0;
+    for (; 2 * (k + kBlockPixels) <= width; k += kBlockPixels) {  // the two blocks apart
+        BYTE* front = row + 3 * k;
+        BYTE* back = row + 3 * (width - kBlockPixels - k);
+        const PixelBlock fromFront = PixelBlock::Load(front);
+        PixelBlock::Load(back).Reversed().Store(front);
+        fromFront.Reversed().Store(back);
+    }
+    for (; k < width - 1 - k; ++k) SwapPixels(row + 3 * k, row + 3 * (width - 1 - k));
+}
+
 }  // namespace
 
-// Turns a 24-bit page: every row mirrored, then the rows in reverse order. 0 when there
-// is no 24-bit page with positive sizes to turn.
+// Turns a 24-bit page: pixel (x, y) goes to (width - 1 - x, height - 1 - y), and the
+// rows keep their padding bytes with them. Rows change places already mirrored, eight
+// pixels at a time. 0 when there is no 24-bit page with positive sizes to turn.
 int Rotate180Color(const BITMAPINFOHEADER* header, BYTE* bits) {
     if (header == nullptr || bits == nullptr || header->biBitCount != 24) return 0;
     if (header->biWidth <= 0 || header->biHeight <= 0) return 0;
     const auto width = static_cast<std::size_t>(header->biWidth);
     const auto height = static_cast<std::size_t>(header->biHeight);
     const std::size_t stride = RowBytes(24, width);
-    for (std::size_t r = 0; r < height; ++r) {
-        BYTE* row = bits + r * stride;
-        for (std::size_t k = 0; k < width - 1 - k; ++k) {
-            BYTE* a = row + 3 * k;
-            BYTE* b = row + 3 * (width - 1 - k);
-            std::swap(a[0], b[0]);
-            std::swap(a[1], b[1]);
-            std::swap(a[2], b[2]);
-        }
-    }
     for (std::size_t r = 0; r < height - 1 - r; ++r) {
-        BYTE* a = bits + r * stride;
-        BYTE* b = bits + (height - 1 - r) * stride;
-        for (std::size_t i = 0; i < stride; ++i) std::swap(a[i], b[i]);
+        ExchangeMirrored(bits + r * stride, bits + (height - 1 - r) * stride, width, stride);
     }
+    if (height % 2 == 1) MirrorRow(bits + (height / 2) * stride, width);
     return 1;
 }
 
@@ -90,7 +150,6 @@ int Rotate180Mono(const BITMAPINFOHEADER* header, BYTE* bits) {
             ShiftRowLeft(a, bytes, shift);
             if (a != b) ShiftRowLeft(b, bytes, shift);
         }
-        if (r == height - 1 - r) break;
     }
     return 1;
 }

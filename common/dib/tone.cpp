@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/check.h"
 #include "common/dib/dib.h"
@@ -17,8 +18,10 @@ constexpr DWORD kMaxMonoColumns = 0x40000;
 constexpr DWORD kMaxColumns = 0x8000;
 constexpr DWORD kMaxRows = 0x8000;
 
+#if defined(QUORL_KM)
 constexpr DWORD kHeaderBytes = sizeof(BITMAPINFOHEADER);
 constexpr int kColorEntryBytes = 4;
+#endif
 
 // The table entry for a value computed beyond the byte range: held at 0 or 255.
 BYTE Saturate(std::int64_t value) { return static_cast<BYTE>(std::clamp<std::int64_t>(value, 0, 255)); }
@@ -31,19 +34,32 @@ LONG ColorCountOf(const BITMAPINFOHEADER& header) {
     return LONG{1} << header.biBitCount;
 }
 
-// Maps one row of pixels through the tables into `out`.
-void MapRow(const ToneTable& red, const ToneTable& green, const ToneTable& blue, DWORD bytesPerPixel,
-            const BYTE* in, BYTE* out, DWORD pixels) {
-    if (bytesPerPixel == 1) {
-        for (DWORD x = 0; x < pixels; ++x) out[x] = red[in[x]];
-        return;
+// Bytes of a row the mapping takes at a time: eight 24-bit pixels, or 24 grey ones.
+constexpr std::size_t kBlockBytes = 24;
+
+// The tables by the position of a byte in its pixel: blue, green, red.
+struct ChannelTables {
+    const ToneTable* byPosition[3];
+};
+
+// Maps one block, byte i through the table of its position i mod 3. The bytes are read
+// one by one and their results gathered into words, which keeps the loads and the
+// arithmetic of the loop in balance.
+template <std::size_t... I>
+void MapBlock(const ChannelTables& t, const BYTE* in, BYTE* out, std::index_sequence<I...>) {
+    std::uint64_t words[3] = {0, 0, 0};
+    ((words[I / 8] |= std::uint64_t{(*t.byPosition[I % 3])[in[I]]} << (8 * (I % 8))), ...);
+    std::memcpy(out, words, kBlockBytes);
+}
+
+// Maps one row of `bytes` bytes from `in` to `out`, which may be the same row: each block
+// is read before it is written.
+void MapRow(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
+        MapBlock(t, in + i, out + i, std::make_index_sequence<kBlockBytes>());
     }
-    for (DWORD x = 0; x < pixels; ++x, in += 3, out += 3) {
-        const BYTE b = in[0], g = in[1], r = in[2];
-        out[0] = blue[b];
-        out[1] = green[g];
-        out[2] = red[r];
-    }
+    for (; i < bytes; ++i) out[i] = (*t.byPosition[i % 3])[in[i]];
 }
 
 // First byte of window row `row` (counted from the last stored row), column `left`.
@@ -54,7 +70,8 @@ BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
 
 }  // namespace
 
-// Gamma table of hundredths: entry i = 255 * (i/255)^(gamma/100 + 1), rounded half up.
+// Gamma table for a gamma in hundredths: entry i = 255 * (i/255)^(gamma/100 + 1), rounded
+// half up and held at 255.
 void BuildGammaTable(ToneTable& table, SHORT gamma) {
     const double exponent = gamma / 100.0 + 1.0;
     for (int i = 0; i < 256; ++i) {
@@ -71,8 +88,8 @@ void BuildGammaTable(ToneTable& table, SHORT gamma) {
 
 // Intensity table: a positive value moves every entry that many per cent toward 255, a
 // negative one toward 0. The quotient is rounded before the product, which makes the
-// +-100 tables slightly uneven; the saved tables of the driver depend on exactly that.
-// Values beyond +-100 hold the entries at 0 and 255.
+// +-100 tables slightly uneven; they are kept so. Values beyond +-100 hold the entries at
+// 0 and 255 instead of wrapping round.
 void BuildIntensityTable(ToneTable& table, LONG value) {
     for (int i = 0; i < 256; ++i) {
         const double product = value > 0 ? ((255.0 - i) / -100.0) * value : (i / -100.0) * value;
@@ -101,6 +118,7 @@ void BuildContrastCurve(ToneTable& table, LONG value) {
 
 // A view of the whole bitmap.
 int MakeBitmapView(const BITMAPINFOHEADER* header, BYTE* data, BitmapView* view) {
+    if (view == nullptr) return kDibBadView;
     *view = BitmapView{};
     if (header == nullptr) return kDibBadView;
     view->colorCount = ColorCountOf(*header);
@@ -154,8 +172,8 @@ int CheckBitmapView(BitmapView* view) {
 }
 
 // Runs the blue, green and red bytes of the common part of the two windows through their
-// tables (an 8-bit bitmap through the red one). Each row goes through a scratch row, so
-// the windows may overlap in any way.
+// tables (an 8-bit bitmap through the red one). Each row goes through a scratch row unless
+// it is mapped onto itself, so the windows may overlap in any way.
 int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& blue, BitmapView* source,
                 BitmapView* destination) {
     if (const int code = CheckBitmapView(source); code != kDibOk) return code;
@@ -167,16 +185,22 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     HeapPtr<BYTE> scratch = AllocArray<BYTE>(rowBytes);
     if (!scratch) return kDibNoMemory;
+    // An 8-bit bitmap takes the red table for every byte.
+    const ChannelTables tables =
+        bytesPerPixel == 1 ? ChannelTables{{&red, &red, &red}} : ChannelTables{{&blue, &green, &red}};
     for (DWORD y = 0; y < height; ++y) {
         const BYTE* in = WindowRow(*source, source->top + y, bytesPerPixel);
         BYTE* out = WindowRow(*destination, destination->top + y, bytesPerPixel);
-        MapRow(red, green, blue, bytesPerPixel, in, scratch.get(), width);
-        std::memcpy(out, scratch.get(), rowBytes);
+        // A row mapped onto itself needs no copy.
+        BYTE* to = in == out ? out : scratch.get();
+        MapRow(tables, in, to, rowBytes);
+        if (to != out) std::memcpy(out, to, rowBytes);
     }
     return kDibOk;
 }
 
-// Applies the intensity values to a 24-bit page in place; any other page stays as it is.
+// Applies the intensity values to the page in place; a page the mapping refuses (a 1-bit
+// one) or that the view cannot be made for stays as it is.
 void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* data) {
     ToneTable redTable, greenTable, blueTable;
     BuildIntensityTable(redTable, red);

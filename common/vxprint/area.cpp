@@ -2,14 +2,15 @@
 // configuration data.
 #include <cstdio>
 
-#include "winbase.h"
-#include "winspool.h"
 #include "common/vxprint/vxprint.h"
+#include "winbase.h"
 #include "winnt/km/pdev.h"
+#include "winspool.h"
 
 namespace {
 
-// ESC, the letter and the two numbers: the printer takes at most 15 bytes for the command.
+// Longest area command, ESC included: ESC, the letter and at most 13 characters for the
+// two numbers together.
 constexpr int kMaxAreaCommand = 15;
 constexpr char kPrintingAreaFormat[] = "d%03i%03i";
 constexpr char kErasingAreaFormat[] = "e%03i%03i";

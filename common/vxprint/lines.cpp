@@ -42,7 +42,7 @@ bool SendEndOfCard(HANDLE printer) {
     return SendToPrinter(printer, kEndOfCard, sizeof kEndOfCard);  // end of card
 }
 
-// Scans from the end; lines are at most 255 bytes, and usually trail off in white.
+// Scans from the end, where lines usually trail off in white.
 LONG TrimmedLength(const BYTE* bytes, LONG count) {
     while (count > 0 && bytes[count - 1] == 0) --count;
     return count;

@@ -2,8 +2,6 @@
 // commands, the lead bytes and the limits of the one-byte line length.
 #pragma once
 
-#include <cstdint>
-
 #include "wingdi.h"
 #include "windef.h"
 
@@ -29,14 +27,9 @@ bool SendFeed(HANDLE printer, BYTE count);
 bool SendLead(HANDLE printer, int lead);
 // Writes the end-of-card command.
 bool SendEndOfCard(HANDLE printer);
-// Packs bit 0 of each byte of `eight` into one byte of a line: byte 0 (the first pixel)
-// to bit 7, byte 7 to bit 0. The multiplication moves bit 0 of byte m to bit 63 - m, and
-// no two of its partial products meet, so nothing carries into the top byte.
-inline BYTE PackLowBits(std::uint64_t eight) {
-    constexpr std::uint64_t kLowBits = 0x0101010101010101;
-    constexpr std::uint64_t kSpread = 0x8040201008040201;
-    return static_cast<BYTE>(((eight & kLowBits) * kSpread) >> 56);
-}
+// Landscape lines are built eight at a time: the eight pixel columns that share a byte
+// (or a word) of every row, so that the page is read once and row by row.
+inline constexpr int kBlockLines = 8;
 
 // 1 + the index of the last nonzero byte of `bytes`; 0 when all of them are zero.
 LONG TrimmedLength(const BYTE* bytes, LONG count);

@@ -1,6 +1,7 @@
 // mono.cpp — the black-and-white card: the page brought to one bit, then one ESC Q line
 // per printed line, blank lines as feeds.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "common/check.h"
@@ -22,6 +23,20 @@ constexpr char kStreamName[] = "SendMonoPage";
 constexpr BYTE kLineCommand[] = {0x1B, 0x51};  // ESC Q
 constexpr char kVerticalAdjustFormat[] = "%%y%04i";
 constexpr char kHorizontalAdjustFormat[] = "%%x%02i";
+
+// Transposes an 8 x 8 bit matrix held with row 0 in the top byte and column 0 in the top
+// bit of each byte: afterwards byte c from the top holds column c, row 0 in its top bit.
+std::uint64_t Transpose8(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
+    return x ^ t ^ (t << 28);
+}
+
+// Byte c from the top of a word.
+BYTE TopByte(std::uint64_t word, int c) { return static_cast<BYTE>(word >> (56 - 8 * c)); }
 
 // Bytes of a stored one-bit row, padding included.
 LONGLONG OneBitRowBytes(LONG width) { return (static_cast<LONGLONG>(width) + 31) / 32 * 4; }
@@ -92,24 +107,25 @@ void SendRows(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG height) {
     for (LONG r = 0; r < rows && lines.ok; ++r) HandleLine(lines, row(r), rowBytes);
 }
 
-// Column x of the page as a line of `lineBytes` bytes, read upwards from the last stored
-// row: the first bit is the pixel of the last row.
-void GatherColumn(const BYTE* bits, LONG rowBytes, LONG height, LONG x, BYTE* line, LONG lineBytes) {
-    const BYTE* pixel = bits + static_cast<std::ptrdiff_t>(height - 1) * rowBytes + x / 8;
-    const int shift = 7 - x % 8;
-    LONG k = 0;
+// The eight columns 8b ... 8b + 7 of the page as eight lines of `lineBytes` bytes, line c
+// at block + c * lineBytes. Each line runs upwards from the last stored row: its first bit
+// is the pixel of the last row, and a last byte with fewer than eight rows is filled from
+// the top. Byte b of eight consecutive rows is an 8 x 8 bit matrix that one transposition
+// turns into the same byte of all eight lines.
+void GatherColumnBlock(const BYTE* bits, LONG rowBytes, LONG height, LONG b, BYTE* block, LONG lineBytes) {
+    const auto at = [&](LONG r) { return bits[static_cast<std::ptrdiff_t>(r) * rowBytes + b]; };
     for (LONG i = 0; i < lineBytes; ++i) {
-        BYTE out = 0;
-        for (int m = 0; m < 8 && k < height; ++m, ++k, pixel -= rowBytes) {
-            out |= static_cast<BYTE>(((*pixel >> shift) & 1) << (7 - m));
-        }
-        line[i] = out;
+        const LONG top = height - 1 - 8 * i;  // the stored row of bit 7 of line byte i
+        std::uint64_t matrix = 0;
+        for (int m = 0; m < 8; ++m) matrix = matrix << 8 | (m <= top ? at(top - m) : 0);
+        matrix = Transpose8(matrix);
+        for (int c = 0; c < vxprint::kBlockLines; ++c) block[c * lineBytes + i] = TopByte(matrix, c);
     }
 }
 
 // Landscape: the pixel columns are the lines. Blank columns at the right are skipped only
 // in whole bytes of the row; a page without ink sends all of its columns as feeds.
-void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, LONG height, BYTE* line,
+void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, LONG height, BYTE* block,
                  LONG lineBytes) {
     const LONG dataBytes = (width + 7) / 8;
     LONG lastByte = -1;
@@ -119,10 +135,9 @@ void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, 
         if (used > 0) lastByte += used;
     }
     if (lastByte < 0) lastByte = dataBytes - 1;
-    const LONG columns = 8 * (lastByte + 1);
-    for (LONG x = 0; x < columns && lines.ok; ++x) {
-        GatherColumn(bits, rowBytes, height, x, line, lineBytes);
-        HandleLine(lines, line, lineBytes);
+    for (LONG b = 0; b <= lastByte && lines.ok; ++b) {
+        GatherColumnBlock(bits, rowBytes, height, b, block, lineBytes);
+        for (int c = 0; c < vxprint::kBlockLines && lines.ok; ++c) HandleLine(lines, block + c * lineBytes, lineBytes);
     }
 }
 
@@ -139,7 +154,7 @@ BOOL SendMonoPage(PDEV* pdev) {
     const DriverDevmode& record = *pdev->devmode;
     const PrintheadInfo& head = FindPrinthead(record.priv.printheadId);
     const bool portrait = record.dm.dmOrientation == DMORIENT_PORTRAIT;
-    // Landscape lines run across the card's other side and carry one lead byte fewer.
+    // Landscape lines carry one lead byte fewer.
     const int lead = portrait || head.lineLeadBytes == 0 ? head.lineLeadBytes : head.lineLeadBytes - 1;
     const LONG width = header.biWidth;
     const LONG height = header.biHeight;
@@ -167,20 +182,23 @@ BOOL SendMonoPage(PDEV* pdev) {
 
     const LONG rowBytes = static_cast<LONG>(OneBitRowBytes(width));
     const LONG columnBytes = (height + 7) / 8;
-    HeapPtr<BYTE> column;
+    // Landscape lines are built eight at a time in one buffer for the page, taken before
+    // the first write so that a card without it sends nothing.
+    HeapPtr<BYTE> columns;
     if (!portrait) {
-        column = AllocArray<BYTE>(columnBytes);
-        if (!column) return FALSE;
+        columns = AllocArray<BYTE>(static_cast<SIZE_T>(vxprint::kBlockLines) * columnBytes);
+        if (!columns) return FALSE;
     }
 
-    if (head.yAdjust != 0) SendAdjustCommand(pdev->hPrinter, kVerticalAdjustFormat, head.yAdjust);  // vertical adjust
-    if (head.xAdjust != 0) SendAdjustCommand(pdev->hPrinter, kHorizontalAdjustFormat, head.xAdjust);  // horizontal adjust
+    const HANDLE printer = pdev->hPrinter;
+    if (head.yAdjust != 0) SendAdjustCommand(printer, kVerticalAdjustFormat, head.yAdjust);    // vertical adjust
+    if (head.xAdjust != 0) SendAdjustCommand(printer, kHorizontalAdjustFormat, head.xAdjust);  // horizontal adjust
 
-    MonoLines lines{pdev->hPrinter, lead, static_cast<BYTE>(head.lineSkipStart + 1), true};
+    MonoLines lines{printer, lead, static_cast<BYTE>(head.lineSkipStart + 1), true};
     if (portrait) {
         SendRows(lines, bits, rowBytes, height);
     } else {
-        SendColumns(lines, bits, rowBytes, width, height, column.get(), columnBytes);
+        SendColumns(lines, bits, rowBytes, width, height, columns.get(), columnBytes);
     }
-    return lines.ok && vxprint::SendEndOfCard(pdev->hPrinter);
+    return lines.ok && vxprint::SendEndOfCard(printer);
 }

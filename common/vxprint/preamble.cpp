@@ -39,9 +39,12 @@ BOOL SendPagePreamble(PDEV* pdev) {
     const HANDLE printer = pdev->hPrinter;
     const DriverDevmode& record = *pdev->devmode;
 
-    bool ok = record.dm.dmDefaultSource == kCardTray
-                  ? SendToPrinter(printer, kCardTrayCommand, sizeof kCardTrayCommand)       // card tray
-                  : SendToPrinter(printer, kOtherSourceCommand, sizeof kOtherSourceCommand);  // any other source (manual feed)
+    bool ok = false;
+    if (record.dm.dmDefaultSource == kCardTray) {
+        ok = SendToPrinter(printer, kCardTrayCommand, sizeof kCardTrayCommand);  // card tray
+    } else {
+        ok = SendToPrinter(printer, kOtherSourceCommand, sizeof kOtherSourceCommand);  // other source (manual feed)
+    }
     const BYTE digit = PrintheadDigit(record.priv.printheadId);
     ok = ok && SendToPrinter(printer, kPrintheadCommand, sizeof kPrintheadCommand);  // select the printhead
     ok = ok && SendToPrinter(printer, &digit, 1);                                    // printhead digit

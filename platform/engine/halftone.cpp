@@ -53,4 +53,33 @@ void BuildHalftoneCell(ULONG size, HalftoneCell* cell) {
     }
 }
 
+// Lays every row of the cell out over the run, starting at the run's phase.
+PatternRows::PatternRows(const HalftoneCell& cell, POINTL origin, LONG left, std::size_t width)
+    : size_(cell.size), originY_(origin.y), width_(width), limits_(static_cast<std::size_t>(cell.size) * width) {
+    const ULONG square2 = 2 * size_ * size_;
+    const long long phase = (static_cast<long long>(left) - origin.x) % static_cast<long long>(size_);
+    const auto first = static_cast<ULONG>(phase < 0 ? phase + size_ : phase);
+    for (ULONG cy = 0; cy < size_; ++cy) {
+        // Thresholds lie in (0, 255 * square2), so every level is 1 .. 255.
+        std::uint16_t rowLimits[kMaxCellSize];
+        for (ULONG cx = 0; cx < size_; ++cx) {
+            const ULONG level = (cell.threshold[cy * size_ + cx] + square2 - 1) / square2;
+            rowLimits[cx] = static_cast<std::uint16_t>(256 * level - 128);
+        }
+        std::uint16_t* out = limits_.data() + cy * width_;
+        ULONG cx = first;
+        for (std::size_t n = 0; n < width_; ++n) {
+            out[n] = rowLimits[cx];
+            if (++cx == size_) cx = 0;
+        }
+    }
+}
+
+// Row y's cell row: (y - origin) mod N.
+const std::uint16_t* PatternRows::Row(LONG y) const {
+    const long long phase = (static_cast<long long>(y) - originY_) % static_cast<long long>(size_);
+    const auto cy = static_cast<std::size_t>(phase < 0 ? phase + size_ : phase);
+    return limits_.data() + cy * width_;
+}
+
 }  // namespace platform::engine

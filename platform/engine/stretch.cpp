@@ -11,8 +11,13 @@
 // Into a one-bit surface, the scaled colour's luminance is halftoned with the device's
 // clustered-dot pattern (halftone.h), its phase taken from the halftone origin; a dot is
 // a set bit (palette index 1, black).
+//
+// A source shown one to one (same size, not mirrored) gives every destination pixel its
+// source pixel exactly, so that case skips the weights and copies rows (or halftones the
+// source's own luminance) directly; the result is the same as through the filters.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -24,7 +29,10 @@
 
 namespace {
 
+using platform::engine::PatternRows;
 using platform::engine::RasterView;
+using platform::engine::WeightedLuminance;
+using platform::engine::WriteHalftoneRow;
 
 // The widest source or destination run one call scales; keeps the weight arithmetic in 64 bits.
 constexpr long long kMaxExtent = 1LL << 28;
@@ -33,11 +41,6 @@ constexpr long long kMaxExtent = 1LL << 28;
 // still fits the 32-bit accumulators (255 * 2^24 + 2^23 < 2^32).
 constexpr std::uint32_t kWeightBits = 12;
 constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
-
-// Luminance weights of red, green and blue, in 256ths.
-constexpr std::uint32_t kLumaRed = 77;
-constexpr std::uint32_t kLumaGreen = 150;
-constexpr std::uint32_t kLumaBlue = 29;
 
 // The source samples and weights behind every destination sample of one axis.
 struct AxisTaps {
@@ -122,15 +125,100 @@ void BuildAxis(const AxisMapping& m, long long from, long long to, AxisTaps* tap
     taps->first.push_back(static_cast<std::uint32_t>(taps->weight.size()));
 }
 
-// Source rows filtered horizontally: blue, green, red per destination column, each out of
-// 255 * kWeightOne. Keeps the last two rows, which is all that consecutive destination
-// rows share.
+// Horizontal filtering works on pixels packed into one 64-bit word, blue, green and red
+// kChannelBits apart, so that one multiplication weighs all three channels. A channel of
+// a filtered pixel is at most 255 * kWeightOne < 2^kChannelBits (the weights of a column
+// add up to kWeightOne), so no channel ever carries into the next: the sums are exact.
+constexpr unsigned kChannelBits = 21;
+constexpr std::uint64_t kChannelMask = (std::uint64_t{1} << kChannelBits) - 1;
+static_assert(255 * kWeightOne <= kChannelMask);
+
+// The column taps with one count for every column: a column with fewer taps is padded
+// with taps of weight 0 on a pixel it already reads, so the filter runs a fixed number of
+// taps per column. Pixels are counted from `firstPixel`, the leftmost source pixel read.
+struct ColumnTaps {
+    std::size_t count = 0;              // taps per column
+    std::size_t firstPixel = 0;         // source column of pixel 0
+    std::size_t pixels = 0;             // source pixels read, from firstPixel on
+    std::vector<std::uint32_t> pixel;   // column n's taps at [n * count, (n + 1) * count)
+    std::vector<std::uint32_t> weight;
+};
+
+// Pads the taps of every column to the largest count among them.
+ColumnTaps PadColumns(const AxisTaps& taps) {
+    ColumnTaps padded;
+    const std::size_t columns = taps.first.size() - 1;
+    for (std::size_t n = 0; n < columns; ++n) {
+        padded.count = std::max<std::size_t>(padded.count, taps.first[n + 1] - taps.first[n]);
+    }
+    const auto [lowest, highest] = std::minmax_element(taps.source.begin(), taps.source.end());
+    padded.firstPixel = static_cast<std::size_t>(*lowest);
+    padded.pixels = static_cast<std::size_t>(*highest - *lowest) + 1;
+    padded.pixel.resize(columns * padded.count);
+    padded.weight.resize(columns * padded.count);
+    for (std::size_t n = 0; n < columns; ++n) {
+        std::size_t k = n * padded.count;
+        std::uint32_t last = 0;
+        for (std::uint32_t t = taps.first[n]; t < taps.first[n + 1]; ++t, ++k) {
+            last = static_cast<std::uint32_t>(static_cast<std::size_t>(taps.source[t]) - padded.firstPixel);
+            padded.pixel[k] = last;
+            padded.weight[k] = taps.weight[t];
+        }
+        for (; k < (n + 1) * padded.count; ++k) padded.pixel[k] = last;  // weight stays 0
+    }
+    return padded;
+}
+
+// Packs `count` pixels of `bytesPerPixel` bytes (blue, green, red first) for the filter.
+template <std::size_t kBytesPerPixel>
+void PackRow(const BYTE* from, std::size_t count, std::uint64_t* to) {
+    for (std::size_t i = 0; i < count; ++i, from += kBytesPerPixel) {
+        to[i] = from[0] | (std::uint64_t{from[1]} << kChannelBits) | (std::uint64_t{from[2]} << (2 * kChannelBits));
+    }
+}
+
+// Filters one packed source row: blue, green, red of every column, each out of
+// 255 * kWeightOne. kTaps is the column's tap count, or 0 to take it from `taps`.
+template <std::size_t kTaps>
+void FilterRow(const std::uint64_t* packed, const ColumnTaps& taps, std::uint32_t* out, std::size_t columns) {
+    const std::size_t count = kTaps != 0 ? kTaps : taps.count;
+    const std::uint32_t* pixel = taps.pixel.data();
+    const std::uint32_t* weight = taps.weight.data();
+    for (std::size_t n = 0; n < columns; ++n, pixel += count, weight += count) {
+        std::uint64_t total = 0;
+        for (std::size_t t = 0; t < count; ++t) total += weight[t] * packed[pixel[t]];
+        out[3 * n] = static_cast<std::uint32_t>(total & kChannelMask);
+        out[3 * n + 1] = static_cast<std::uint32_t>((total >> kChannelBits) & kChannelMask);
+        out[3 * n + 2] = static_cast<std::uint32_t>(total >> (2 * kChannelBits));
+    }
+}
+
+using FilterFunction = void (*)(const std::uint64_t*, const ColumnTaps&, std::uint32_t*, std::size_t);
+
+// The filter for the tap count: unrolled for the few taps of mild scaling.
+FilterFunction FilterFor(std::size_t taps) {
+    switch (taps) {
+        case 1: return FilterRow<1>;
+        case 2: return FilterRow<2>;
+        case 3: return FilterRow<3>;
+        case 4: return FilterRow<4>;
+        case 5: return FilterRow<5>;
+        case 6: return FilterRow<6>;
+        default: return FilterRow<0>;
+    }
+}
+
+// Source rows filtered horizontally, per destination column. Keeps the last two rows,
+// which is all that consecutive destination rows share.
 class FilteredRows {
 public:
-    FilteredRows(const RasterView& source, const AxisTaps& columns)
-        : source_(source), columns_(columns), bytesPerPixel_(source.bitsPerPixel / 8) {
-        const std::size_t samples = (columns.first.size() - 1) * 3;
-        for (Slot& slot : slots_) slot.values.resize(samples);
+    FilteredRows(const RasterView& source, const ColumnTaps& columns, std::size_t width)
+        : source_(source),
+          columns_(columns),
+          width_(width),
+          filter_(FilterFor(columns.count)),
+          packed_(columns.pixels) {
+        for (Slot& slot : slots_) slot.values.resize(width * 3);
     }
 
     const std::uint32_t* Row(std::int32_t row) {
@@ -141,7 +229,14 @@ public:
             }
         }
         Slot& slot = slots_[0].used <= slots_[1].used ? slots_[0] : slots_[1];
-        Filter(source_.Row(row), slot.values.data());
+        const std::size_t bytesPerPixel = source_.bitsPerPixel / 8;
+        const BYTE* pixels = source_.Row(row) + columns_.firstPixel * bytesPerPixel;
+        if (bytesPerPixel == 4) {
+            PackRow<4>(pixels, packed_.size(), packed_.data());
+        } else {
+            PackRow<3>(pixels, packed_.size(), packed_.data());
+        }
+        filter_(packed_.data(), columns_, slot.values.data(), width_);
         slot.row = row;
         slot.used = ++clock_;
         return slot.values.data();
@@ -154,29 +249,49 @@ private:
         std::vector<std::uint32_t> values;
     };
 
-    void Filter(const BYTE* pixels, std::uint32_t* out) const {
-        const std::size_t columns = columns_.first.size() - 1;
-        for (std::size_t n = 0; n < columns; ++n) {
-            std::uint32_t blue = 0, green = 0, red = 0;
-            for (std::uint32_t t = columns_.first[n]; t < columns_.first[n + 1]; ++t) {
-                const BYTE* p = pixels + static_cast<std::size_t>(columns_.source[t]) * bytesPerPixel_;
-                const std::uint32_t w = columns_.weight[t];
-                blue += w * p[0];
-                green += w * p[1];
-                red += w * p[2];
-            }
-            out[3 * n] = blue;
-            out[3 * n + 1] = green;
-            out[3 * n + 2] = red;
-        }
-    }
-
     const RasterView& source_;
-    const AxisTaps& columns_;
-    const std::size_t bytesPerPixel_;
+    const ColumnTaps& columns_;
+    const std::size_t width_;
+    const FilterFunction filter_;
+    std::vector<std::uint64_t> packed_;  // the source row being filtered
     Slot slots_[2];
     unsigned long long clock_ = 0;
 };
+
+// The vector loops below run over groups of this many values, then over the rest one by
+// one: a fixed group size lets the compiler vectorise them.
+constexpr std::size_t kLanes = 8;
+
+// sum[i] = start + weight * values[i] for the first `count` values.
+void SetScaled(std::uint32_t* __restrict sum, const std::uint32_t* __restrict values, std::uint32_t weight,
+               std::uint32_t start, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) sum[i + k] = start + weight * values[i + k];
+    }
+    for (; i < count; ++i) sum[i] = start + weight * values[i];
+}
+
+// sum[i] += weight * values[i] for the first `count` values.
+void AddScaled(std::uint32_t* __restrict sum, const std::uint32_t* __restrict values, std::uint32_t weight,
+               std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) sum[i + k] += weight * values[i + k];
+    }
+    for (; i < count; ++i) sum[i] += weight * values[i];
+}
+
+// Writes the scaled colours of a row: blue, green, red (and 0 in a 32-bit pixel's fourth byte).
+template <std::size_t kDestBytes>
+void WriteColourRow(const std::uint32_t* sum, std::size_t width, BYTE* p) {
+    for (std::size_t n = 0; n < width; ++n, p += kDestBytes) {
+        p[0] = static_cast<BYTE>(sum[3 * n] >> (2 * kWeightBits));
+        p[1] = static_cast<BYTE>(sum[3 * n + 1] >> (2 * kWeightBits));
+        p[2] = static_cast<BYTE>(sum[3 * n + 2] >> (2 * kWeightBits));
+        if constexpr (kDestBytes == 4) p[3] = 0;
+    }
+}
 
 // Normalises a rectangle whose edges come in reverse order; says whether they did.
 bool Normalise(const RECTL& in, long long* left, long long* top, long long* right, long long* bottom, bool* mirrorX,
@@ -190,11 +305,6 @@ bool Normalise(const RECTL& in, long long* left, long long* top, long long* righ
     return *right - *left <= kMaxExtent && *bottom - *top <= kMaxExtent;
 }
 
-// Where a destination pixel's halftone cell position starts: (value - origin) mod size.
-ULONG CellPhase(long long value, long long origin, ULONG size) {
-    const long long phase = (value - origin) % static_cast<long long>(size);
-    return static_cast<ULONG>(phase < 0 ? phase + size : phase);
-}
 
 struct StretchJob {
     RasterView dest;
@@ -209,46 +319,89 @@ struct StretchJob {
 
 // Scales and writes every pixel of the job's area.
 void RunStretch(StretchJob& job) {
-    FilteredRows filtered(job.source, job.columns);
     const auto width = static_cast<std::size_t>(job.area.right - job.area.left);
+    const ColumnTaps columns = PadColumns(job.columns);
+    FilteredRows filtered(job.source, columns, width);
     std::vector<std::uint32_t> sum(width * 3);
-    const ULONG cellSize = job.cell.size;
-    const ULONG cellSquare2 = 2 * cellSize * cellSize;
+    std::vector<PatternRows> pattern;  // one when halftoning
+    if (job.halftone) pattern.emplace_back(job.cell, job.origin, job.area.left, width);
+    constexpr std::uint32_t kRound = 1u << (2 * kWeightBits - 1);  // rounds the final shift
     for (LONG y = job.area.top; y < job.area.bottom; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - job.area.top);
-        std::fill(sum.begin(), sum.end(), 1u << (2 * kWeightBits - 1));  // rounds the final shift
-        for (std::uint32_t t = job.rows.first[r]; t < job.rows.first[r + 1]; ++t) {
-            const std::uint32_t* values = filtered.Row(job.rows.source[t]);
-            const std::uint32_t w = job.rows.weight[t];
-            for (std::size_t i = 0; i < width * 3; ++i) sum[i] += w * values[i];
+        const std::uint32_t firstTap = job.rows.first[r];
+        SetScaled(sum.data(), filtered.Row(job.rows.source[firstTap]), job.rows.weight[firstTap], kRound, width * 3);
+        for (std::uint32_t t = firstTap + 1; t < job.rows.first[r + 1]; ++t) {
+            AddScaled(sum.data(), filtered.Row(job.rows.source[t]), job.rows.weight[t], width * 3);
         }
         BYTE* out = job.dest.Row(y);
         if (!job.halftone) {
-            const std::size_t bytesPerPixel = job.dest.bitsPerPixel / 8;
-            BYTE* p = out + static_cast<std::size_t>(job.area.left) * bytesPerPixel;
-            for (std::size_t n = 0; n < width; ++n, p += bytesPerPixel) {
-                p[0] = static_cast<BYTE>(sum[3 * n] >> (2 * kWeightBits));
-                p[1] = static_cast<BYTE>(sum[3 * n + 1] >> (2 * kWeightBits));
-                p[2] = static_cast<BYTE>(sum[3 * n + 2] >> (2 * kWeightBits));
-                if (bytesPerPixel == 4) p[3] = 0;
+            BYTE* p = out + static_cast<std::size_t>(job.area.left) * (job.dest.bitsPerPixel / 8);
+            if (job.dest.bitsPerPixel == 32) {
+                WriteColourRow<4>(sum.data(), width, p);
+            } else {
+                WriteColourRow<3>(sum.data(), width, p);
             }
             continue;
         }
-        const ULONG* thresholds = job.cell.threshold + CellPhase(y, job.origin.y, cellSize) * cellSize;
-        ULONG cx = CellPhase(job.area.left, job.origin.x, cellSize);
-        for (std::size_t n = 0; n < width; ++n) {
-            const std::uint32_t blue = sum[3 * n] >> (2 * kWeightBits);
-            const std::uint32_t green = sum[3 * n + 1] >> (2 * kWeightBits);
-            const std::uint32_t red = sum[3 * n + 2] >> (2 * kWeightBits);
-            const std::uint32_t luma = (kLumaRed * red + kLumaGreen * green + kLumaBlue * blue + 128) >> 8;
-            const std::size_t x = static_cast<std::size_t>(job.area.left) + n;
-            const auto bit = static_cast<BYTE>(0x80u >> (x % 8));
-            if (luma * cellSquare2 < thresholds[cx]) {
-                out[x / 8] |= bit;
+        const std::uint32_t* scaled = sum.data();
+        WriteHalftoneRow(out, static_cast<std::size_t>(job.area.left), width, pattern[0].Row(y), [scaled](std::size_t n) {
+            const std::uint32_t* v = scaled + 3 * n;
+            return WeightedLuminance(v[0] >> (2 * kWeightBits), v[1] >> (2 * kWeightBits), v[2] >> (2 * kWeightBits));
+        });
+    }
+}
+
+// Copies a row of pixels between 24- and 32-bit formats; a 32-bit pixel's fourth byte is 0.
+template <std::size_t kFromBytes, std::size_t kToBytes>
+void ConvertRow(const BYTE* from, BYTE* to, std::size_t width) {
+    for (std::size_t n = 0; n < width; ++n, from += kFromBytes, to += kToBytes) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        if constexpr (kToBytes == 4) to[3] = 0;
+    }
+}
+
+// Draws the job's area one to one: destination pixel (x, y) shows source pixel
+// (x + dx, y + dy). Rows go top to bottom, each read whole before it is written, as in the
+// filtered path, so a surface drawn onto itself ends the same way.
+void CopyOneToOne(const StretchJob& job, long long dx, long long dy) {
+    const auto width = static_cast<std::size_t>(job.area.right - job.area.left);
+    const std::size_t fromBytes = job.source.bitsPerPixel / 8;
+    const auto sourceLeft = static_cast<std::size_t>(job.area.left + dx);
+    const auto sourceRow = [&](LONG y) { return job.source.Row(static_cast<LONG>(y + dy)) + sourceLeft * fromBytes; };
+    if (!job.halftone) {
+        const std::size_t toBytes = job.dest.bitsPerPixel / 8;
+        for (LONG y = job.area.top; y < job.area.bottom; ++y) {
+            const BYTE* from = sourceRow(y);
+            BYTE* to = job.dest.Row(y) + static_cast<std::size_t>(job.area.left) * toBytes;
+            if (fromBytes == 3 && toBytes == 3) {
+                std::memmove(to, from, width * 3);
+            } else if (fromBytes == 3) {
+                ConvertRow<3, 4>(from, to, width);
+            } else if (toBytes == 3) {
+                ConvertRow<4, 3>(from, to, width);
             } else {
-                out[x / 8] &= static_cast<BYTE>(~bit);
+                ConvertRow<4, 4>(from, to, width);
             }
-            if (++cx == cellSize) cx = 0;
+        }
+        return;
+    }
+    const PatternRows pattern(job.cell, job.origin, job.area.left, width);
+    const auto left = static_cast<std::size_t>(job.area.left);
+    for (LONG y = job.area.top; y < job.area.bottom; ++y) {
+        const BYTE* from = sourceRow(y);
+        BYTE* out = job.dest.Row(y);
+        if (fromBytes == 3) {
+            WriteHalftoneRow(out, left, width, pattern.Row(y), [from](std::size_t n) {
+                const BYTE* p = from + 3 * n;
+                return WeightedLuminance(p[0], p[1], p[2]);
+            });
+        } else {
+            WriteHalftoneRow(out, left, width, pattern.Row(y), [from](std::size_t n) {
+                const BYTE* p = from + 4 * n;
+                return WeightedLuminance(p[0], p[1], p[2]);
+            });
         }
     }
 }
@@ -294,6 +447,11 @@ PLATFORM_API BOOL EngStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, C
     try {
         const AxisMapping across{sl, sr - sl, dr - dl, destMirrorX != sourceMirrorX};
         const AxisMapping down{st, sb - st, db - dt, destMirrorY != sourceMirrorY};
+        if (across.sourceLength == across.destLength && down.sourceLength == down.destLength && !across.mirror &&
+            !down.mirror) {
+            CopyOneToOne(job, sl - dl, st - dt);
+            return TRUE;
+        }
         BuildAxis(across, job.area.left - dl, job.area.right - dl, &job.columns);
         BuildAxis(down, job.area.top - dt, job.area.bottom - dt, &job.rows);
         RunStretch(job);

@@ -119,3 +119,28 @@ PLATFORM_API HFILE _lclose(HFILE file);
 
 // The system folder of the platform (here $QUORL_HOME/windows).
 PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
+// ---- Standard handles and consoles ----
+#define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
+#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
+#define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+#define ENABLE_PROCESSED_INPUT 0x0001
+#define ENABLE_LINE_INPUT 0x0002
+#define ENABLE_ECHO_INPUT 0x0004
+#define ENABLE_PROCESSED_OUTPUT 0x0001
+#define ENABLE_WRAP_AT_EOL_OUTPUT 0x0002
+
+// The process's standard input, output or error; INVALID_HANDLE_VALUE with
+// ERROR_INVALID_PARAMETER for any other number.
+PLATFORM_API HANDLE GetStdHandle(DWORD which);
+// What a standard handle is connected to: a file (DISK), a character device such as a
+// terminal or the null device (CHAR), a pipe or socket (PIPE). FILE_TYPE_UNKNOWN with the
+// last error set when it is closed or not a standard handle.
+PLATFORM_API DWORD GetFileType(HANDLE file);
+// TRUE, with the mode through `mode`, only when the handle is a console (a terminal).
+PLATFORM_API BOOL GetConsoleMode(HANDLE console, LPDWORD mode);

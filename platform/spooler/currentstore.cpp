@@ -16,17 +16,20 @@ std::unique_ptr<PrinterStore>& Current() {
 
 }  // namespace
 
+// The one lock of every store access in this process.
 std::mutex& StoreLock() {
     static auto* lock = new std::mutex;
     return *lock;
 }
 
+// The current store; the folder store of QuorlHome() until a test replaces it.
 PrinterStore& CurrentStoreLocked() {
     std::unique_ptr<PrinterStore>& current = Current();
     if (!current) current = MakeFolderStore();
     return *current;
 }
 
+// Drops the current store for `store`.
 void ReplaceStoreLocked(std::unique_ptr<PrinterStore> store) { Current() = std::move(store); }
 
 }  // namespace platform::spooler

@@ -7,6 +7,7 @@
 
 namespace platform::spooler {
 
+// Maps the errno values that files and ports give to the platform codes callers test for.
 DWORD ErrorFromErrno(int error, DWORD fallback) {
     switch (error) {
         case ENOENT:

@@ -17,6 +17,7 @@ struct EventState {
     int shortIn = 0;
 };
 
+// The record and the faults, built on first use and kept to the end of the process.
 EventState& State() {
     static auto* state = new EventState;
     return *state;
@@ -30,12 +31,21 @@ bool CountDown(int& remaining) {
 
 }  // namespace
 
+// Keeps the event when recording is on.
 void RecordEvent(qtest::Event event) {
     EventState& s = State();
     std::lock_guard guard(s.lock);
     if (s.recording) s.events.push_back(std::move(event));
 }
 
+// Whether RecordEvent keeps anything.
+bool Recording() {
+    EventState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.recording;
+}
+
+// Counts every armed fault down by one call; a failure wins over a short write.
 WriteFault NextWriteFault() {
     EventState& s = State();
     std::lock_guard guard(s.lock);
@@ -46,6 +56,7 @@ WriteFault NextWriteFault() {
     return WriteFault::None;
 }
 
+// Empty record, no faults armed, recording on.
 void ResetEvents() {
     EventState& s = State();
     std::lock_guard guard(s.lock);
@@ -61,24 +72,28 @@ namespace qtest {
 
 using platform::spooler::State;
 
+// Arms (k > 0) or disarms the failed write; a new call replaces the armed one.
 QTEST_API void FailWriteAt(int k) {
     auto& s = State();
     std::lock_guard guard(s.lock);
     s.failIn = k > 0 ? k : 0;
 }
 
+// Arms (k > 0) or disarms the short write; a new call replaces the armed one.
 QTEST_API void ShortWriteAt(int k) {
     auto& s = State();
     std::lock_guard guard(s.lock);
     s.shortIn = k > 0 ? k : 0;
 }
 
+// The events in call order; read it while no other thread calls the spooler.
 QTEST_API const std::vector<Event>& Events() {
     auto& s = State();
     std::lock_guard guard(s.lock);
     return s.events;
 }
 
+// The bytes each WritePrinter asked to write.
 QTEST_API std::vector<std::vector<BYTE>> Writes() {
     auto& s = State();
     std::lock_guard guard(s.lock);
@@ -89,6 +104,7 @@ QTEST_API std::vector<std::vector<BYTE>> Writes() {
     return writes;
 }
 
+// The bytes each successful WritePrinter reported as written, run together.
 QTEST_API std::vector<BYTE> WrittenBytes() {
     auto& s = State();
     std::lock_guard guard(s.lock);
@@ -101,6 +117,7 @@ QTEST_API std::vector<BYTE> WrittenBytes() {
     return bytes;
 }
 
+// Forgets the events; the armed faults stay.
 QTEST_API void ClearEvents() {
     auto& s = State();
     std::lock_guard guard(s.lock);

@@ -9,6 +9,8 @@ namespace platform::spooler {
 // Adds an event to the record. Recording starts with the first qtest::Reset(): a program
 // that never resets keeps no record, so a long print run does not pile up its bytes here.
 void RecordEvent(qtest::Event event);
+// True while events are kept, so that a caller can skip building one.
+bool Recording();
 
 enum class WriteFault { None, Fail, Short };
 // Counts one WritePrinter call and tells which fault, if any, is due for it.

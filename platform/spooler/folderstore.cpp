@@ -95,20 +95,24 @@ std::string NearestExistingFolder(std::string path) {
     return path;
 }
 
+// Whether a folder entry is a printer file (temporary files are hidden, other files are not ours).
 bool IsPrinterFileEntry(const char* name) {
     return name[0] != '.' && std::string_view(name).ends_with(kPrinterFileSuffix);
 }
 
 }  // namespace
 
+// A view of $QUORL_HOME/printers (or the data folder QuorlHome() falls back to).
 std::unique_ptr<PrinterStore> MakeFolderStore() { return std::make_unique<FolderStore>(QuorlHome() + "/printers"); }
 
+// Tells the debug output and stderr, once per path in this view, why a file is not used.
 void FolderStore::ReportOnce(const std::string& path, const std::string& reason) {
     if (!reported_.insert(path).second) return;
     DbgPrint("printer store: cannot use %s: %s\n", path.c_str(), reason.c_str());
     std::fprintf(stderr, "printer store: cannot use %s: %s\n", path.c_str(), reason.c_str());
 }
 
+// Whether any printer file is in the folder (readable or not).
 bool FolderStore::HasPrinterFiles() const {
     DIR* dir = ::opendir(folder_.c_str());
     if (dir == nullptr) return false;
@@ -123,10 +127,12 @@ bool FolderStore::HasPrinterFiles() const {
     return found;
 }
 
+// Whether the name is the built-in printer of an empty store.
 bool FolderStore::IsBuiltInDefault(const std::u16string& name) const {
     return name == kDefaultPrinterName && !HasPrinterFiles();
 }
 
+// Reads and parses a printer file; ERROR_INVALID_PRINTER_NAME when there is none.
 DWORD FolderStore::ReadFile(const std::string& path, PrinterRecord* out) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -166,6 +172,7 @@ DWORD FolderStore::ReadFile(const std::string& path, PrinterRecord* out) {
     return ERROR_SUCCESS;
 }
 
+// Reads the printer file and checks that it holds that printer.
 DWORD FolderStore::ReadPrinterFile(const std::string& path, const std::u16string& name, PrinterRecord* out) {
     PrinterRecord record;
     if (const DWORD status = ReadFile(path, &record); status != ERROR_SUCCESS) return status;
@@ -177,6 +184,7 @@ DWORD FolderStore::ReadPrinterFile(const std::string& path, const std::u16string
     return ERROR_SUCCESS;
 }
 
+// The printer's file, or the built-in printer of an empty store.
 DWORD FolderStore::Load(const std::u16string& name, PrinterRecord* out) {
     const std::string file = PrinterFileName(name);
     if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
@@ -188,6 +196,7 @@ DWORD FolderStore::Load(const std::u16string& name, PrinterRecord* out) {
     return status;
 }
 
+// Every readable printer file, by name; the built-in printer when there is no printer file.
 std::vector<PrinterRecord> FolderStore::List() {
     std::vector<PrinterRecord> records;
     std::vector<std::string> files;
@@ -212,6 +221,7 @@ std::vector<PrinterRecord> FolderStore::List() {
     return records;
 }
 
+// Replaces the printer file whole: temporary file, write, fsync, rename, fsync of the folder.
 DWORD FolderStore::Save(const PrinterRecord& record) {
     const std::string file = PrinterFileName(record.name);
     if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
@@ -238,6 +248,7 @@ DWORD FolderStore::Save(const PrinterRecord& record) {
     return ERROR_SUCCESS;
 }
 
+// Deletes the printer's file.
 DWORD FolderStore::Remove(const std::u16string& name) {
     const std::string file = PrinterFileName(name);
     if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
@@ -251,8 +262,10 @@ DWORD FolderStore::Remove(const std::u16string& name) {
     return ERROR_SUCCESS;
 }
 
+// Whether the name has a file name here.
 bool FolderStore::CanStoreName(const std::u16string& name) const { return !PrinterFileName(name).empty(); }
 
+// Whether this process could replace the printer file (or add one).
 bool FolderStore::MayAdminister(const std::u16string& name) {
     // Files are replaced by a rename in the folder, so changing one needs the folder (or,
     // before it exists, the folder it will be made in) to be writable.

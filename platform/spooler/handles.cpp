@@ -17,6 +17,7 @@ struct HandleTable {
     std::map<std::uintptr_t, std::shared_ptr<PrinterHandle>> handles;
 };
 
+// The open handles, built on first use and kept to the end of the process.
 HandleTable& Table() {
     static auto* table = new HandleTable;
     return *table;
@@ -24,6 +25,7 @@ HandleTable& Table() {
 
 }  // namespace
 
+// Registers the handle record under a new value.
 HANDLE AddHandle(std::shared_ptr<PrinterHandle> handle) {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);
@@ -32,6 +34,7 @@ HANDLE AddHandle(std::shared_ptr<PrinterHandle> handle) {
     return reinterpret_cast<HANDLE>(value);
 }
 
+// The record of an open handle.
 std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle) {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);
@@ -39,6 +42,7 @@ std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle) {
     return it != t.handles.end() ? it->second : nullptr;
 }
 
+// Unregisters the handle and hands its record over.
 std::shared_ptr<PrinterHandle> TakeHandle(HANDLE handle) {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);
@@ -49,6 +53,7 @@ std::shared_ptr<PrinterHandle> TakeHandle(HANDLE handle) {
     return record;
 }
 
+// Forgets every handle and restarts the job ids.
 void DropAllHandles() {
     std::map<std::uintptr_t, std::shared_ptr<PrinterHandle>> dropped;
     HandleTable& t = Table();
@@ -60,6 +65,7 @@ void DropAllHandles() {
     // Outside the table's lock: closing a job's port may take a while.
 }
 
+// The id of the next job.
 DWORD NextJobId() {
     HandleTable& t = Table();
     std::lock_guard guard(t.lock);

@@ -35,17 +35,21 @@ struct TokenState {
     std::map<std::uintptr_t, bool> tokens;  // token -> the thread ran as the spooler
 };
 
+// The outstanding tokens, built on first use and kept to the end of the process.
 TokenState& Tokens() {
     static auto* state = new TokenState;
     return *state;
 }
 
+// Sets the calling thread's identity for the current generation.
 void SetThreadIdentity(bool spooler) { t_identity = {spooler, g_generation.load()}; }
 
 }  // namespace
 
+// Whether the calling thread runs as the spooler now.
 bool ThreadIsSpooler() { return t_identity.spooler && t_identity.generation == g_generation.load(); }
 
+// Forgets every token and starts a new generation of thread identities.
 void ResetIdentity() {
     TokenState& s = Tokens();
     std::lock_guard guard(s.lock);
@@ -60,6 +64,7 @@ using platform::spooler::ThreadIsSpooler;
 using platform::spooler::TokenState;
 using platform::spooler::Tokens;
 
+// The thread becomes the spooler; the token remembers what it was.
 PLATFORM_API HANDLE RevertToPrinterSelf(void) {
     TokenState& s = Tokens();
     std::lock_guard guard(s.lock);
@@ -69,6 +74,7 @@ PLATFORM_API HANDLE RevertToPrinterSelf(void) {
     return reinterpret_cast<HANDLE>(token);
 }
 
+// Gives the thread the token's identity back and releases the token.
 PLATFORM_API BOOL ImpersonatePrinterClient(HANDLE token) {
     TokenState& s = Tokens();
     std::lock_guard guard(s.lock);
@@ -84,8 +90,10 @@ PLATFORM_API BOOL ImpersonatePrinterClient(HANDLE token) {
 
 namespace qtest {
 
+// The calling thread's identity.
 QTEST_API bool ThreadRunsAsSpooler() { return ThreadIsSpooler(); }
 
+// Tokens handed out and not given back.
 QTEST_API int OutstandingTokens() {
     TokenState& s = Tokens();
     std::lock_guard guard(s.lock);

@@ -19,6 +19,7 @@ constexpr DWORD kTransmissionRetryTimeout = 45000;
 constexpr DWORD kPrinterPriority = 1;
 constexpr std::u16string_view kRawDatatype = u"RAW";
 
+// The offset rounded up to the alignment.
 constexpr std::size_t AlignUp(std::size_t offset, std::size_t alignment) {
     return (offset + alignment - 1) / alignment * alignment;
 }
@@ -124,8 +125,10 @@ DWORD Pack(const std::vector<Item>& items, Fill fill, BYTE* buffer, DWORD size, 
 
 }  // namespace
 
+// Levels 1, 2 and 5.
 bool IsPrinterInfoLevel(DWORD level) { return level == 1 || level == 2 || level == 5; }
 
+// Packs the records of the level behind one another.
 DWORD PackPrinterInfo(DWORD level, const std::vector<PrinterRecord>& printers, BYTE* buffer, DWORD size,
                       DWORD* needed) {
     switch (level) {

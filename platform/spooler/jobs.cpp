@@ -77,6 +77,7 @@ DWORD EndJob(Job& job) {
 
 using namespace platform::spooler;
 
+// Starts a document (level 1 only); its id, or 0 with the reason in the last error.
 PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) {
@@ -99,6 +100,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
     return jobId;
 }
 
+// Marks a page start; needs a document.
 PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) {
@@ -111,20 +113,17 @@ PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
     return Finish(status);
 }
 
+// Writes to the document; every call is recorded, failed ones too.
 PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     const auto* data = static_cast<const BYTE*>(buffer);
-    std::vector<BYTE> asked;
-    if (data != nullptr) asked.assign(data, data + size);
     DWORD count = 0;
     DWORD status = ERROR_SUCCESS;
-    std::u16string name;
     if (handle == nullptr) {
         NextWriteFault();  // every call counts towards an armed fault
         status = ERROR_INVALID_HANDLE;
     } else {
         std::lock_guard guard(handle->lock);
-        name = handle->printer;
         if (handle->job == nullptr) {
             NextWriteFault();
             status = ERROR_SPL_NO_STARTDOC;
@@ -136,10 +135,17 @@ PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWOR
         }
     }
     if (written != nullptr) *written = count;
-    RecordCall(qtest::EventKind::Write, name, status == ERROR_SUCCESS, 0, std::move(asked), count);
+    // The record copies the bytes; a program that keeps no record pays nothing for it.
+    if (Recording()) {
+        std::vector<BYTE> asked;
+        if (data != nullptr) asked.assign(data, data + size);
+        RecordCall(qtest::EventKind::Write, handle != nullptr ? handle->printer : std::u16string(),
+                   status == ERROR_SUCCESS, 0, std::move(asked), count);
+    }
     return Finish(status);
 }
 
+// Marks a page end; needs a document.
 PLATFORM_API BOOL EndPagePrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) {

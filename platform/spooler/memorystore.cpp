@@ -4,6 +4,7 @@
 
 namespace platform::spooler {
 
+// A copy of the printer.
 DWORD MemoryStore::Load(const std::u16string& name, PrinterRecord* out) {
     const auto it = printers_.find(name);
     if (it == printers_.end()) return ERROR_INVALID_PRINTER_NAME;
@@ -11,6 +12,7 @@ DWORD MemoryStore::Load(const std::u16string& name, PrinterRecord* out) {
     return ERROR_SUCCESS;
 }
 
+// Every printer, by name.
 std::vector<PrinterRecord> MemoryStore::List() {
     std::vector<PrinterRecord> records;
     records.reserve(printers_.size());
@@ -18,11 +20,13 @@ std::vector<PrinterRecord> MemoryStore::List() {
     return records;
 }
 
+// Creates or replaces the printer.
 DWORD MemoryStore::Save(const PrinterRecord& record) {
     printers_[record.name] = record;
     return ERROR_SUCCESS;
 }
 
+// Forgets the printer.
 DWORD MemoryStore::Remove(const std::u16string& name) {
     return printers_.erase(name) != 0 ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr std::u16string_view kFilePrefix = u"FILE:";
 constexpr mode_t kPortFileMode = 0644;
 
+// Whether the port starts with "FILE:" (in any case).
 bool HasFilePrefix(const std::u16string& port) {
     if (port.size() < kFilePrefix.size()) return false;
     for (std::size_t i = 0; i < kFilePrefix.size(); ++i) {
@@ -30,6 +31,7 @@ bool HasFilePrefix(const std::u16string& port) {
 
 }  // namespace
 
+// The file or device a port names, or the in-memory sink.
 DWORD ResolvePort(const std::u16string& port, bool inMemoryStore, PortTarget* out) {
     if (port.empty() && inMemoryStore) {
         *out = PortTarget{.memorySink = true, .path = {}};
@@ -41,8 +43,10 @@ DWORD ResolvePort(const std::u16string& port, bool inMemoryStore, PortTarget* ou
     return ERROR_SUCCESS;
 }
 
+// Closes the port when it is still open.
 Port::~Port() { Close(); }
 
+// Opens the target: a device as it is, a file created or emptied.
 DWORD Port::Open(const PortTarget& target) {
     Close();
     if (target.memorySink) return ERROR_SUCCESS;
@@ -56,6 +60,7 @@ DWORD Port::Open(const PortTarget& target) {
     return ERROR_SUCCESS;
 }
 
+// Writes everything, resuming after partial writes and interruptions.
 DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* delivered) {
     if (fd_ < 0) {  // the in-memory sink takes everything
         *delivered = size;
@@ -72,6 +77,7 @@ DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* delivered) {
     return ERROR_SUCCESS;
 }
 
+// Closes the port; a failed close (data not written) is reported.
 DWORD Port::Close() {
     if (fd_ < 0) return ERROR_SUCCESS;
     const int fd = fd_;

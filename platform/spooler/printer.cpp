@@ -7,6 +7,7 @@
 
 namespace platform::spooler {
 
+// The built-in printer "QUORL Card".
 PrinterRecord DefaultPrinter() {
     PrinterRecord record;
     record.name = kDefaultPrinterName;
@@ -16,6 +17,7 @@ PrinterRecord DefaultPrinter() {
     return record;
 }
 
+// Checks that every surrogate is part of a pair.
 bool IsWellFormed(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
@@ -29,6 +31,7 @@ bool IsWellFormed(std::u16string_view text) {
     return true;
 }
 
+// Checks length, surrogates and control characters.
 bool IsValidPrinterName(std::u16string_view name) {
     if (name.empty() || name.size() > kMaxPrinterName || !IsWellFormed(name)) return false;
     for (char16_t unit : name) {
@@ -37,6 +40,7 @@ bool IsValidPrinterName(std::u16string_view name) {
     return true;
 }
 
+// Reads dmSize and dmDriverExtra by bytes (the record may lie at any address).
 std::size_t DevmodeTotalSize(const DEVMODEW* devmode) {
     WORD size = 0;
     WORD extra = 0;
@@ -46,18 +50,21 @@ std::size_t DevmodeTotalSize(const DEVMODEW* devmode) {
     return std::size_t{size} + extra;
 }
 
+// Checks that stored bytes are exactly the device mode's own size.
 bool IsConsistentDevmode(const std::vector<BYTE>& bytes) {
     if (bytes.empty()) return true;
     if (bytes.size() < kMinDevmodeSize) return false;
     return DevmodeTotalSize(reinterpret_cast<const DEVMODEW*>(bytes.data())) == bytes.size();
 }
 
+// Counts UTF-16 units up to the terminator.
 std::size_t WideLength(const WCHAR* text) {
     std::size_t length = 0;
     while (text[length] != u'\0') ++length;
     return length;
 }
 
+// Copies a terminated UTF-16 string.
 std::u16string WideText(const WCHAR* text) {
     if (text == nullptr) return {};
     return std::u16string(text, WideLength(text));

@@ -12,6 +12,7 @@ namespace {
 // Largest value stored; printer data holds small settings records.
 constexpr DWORD kMaxValueSize = 1024 * 1024;
 
+// Copies the value into the caller's buffer when it fits; tells type and size either way.
 DWORD ReadValue(const std::u16string& printer, const std::u16string& valueName, DWORD* type, BYTE* data, DWORD size,
                 DWORD* needed) {
     PrinterRecord record;
@@ -42,6 +43,7 @@ DWORD ChangeValues(const std::u16string& printer, Change change) {
 
 using namespace platform::spooler;
 
+// Reads a value (see ReadValue).
 PLATFORM_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
                                    LPDWORD needed) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
@@ -50,6 +52,7 @@ PLATFORM_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD typ
     return ReadValue(handle->printer, WideText(valueName), type, data, size, needed);
 }
 
+// Creates or replaces a value; the call is recorded.
 PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     const std::u16string name = WideText(valueName);
@@ -74,6 +77,7 @@ PLATFORM_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type,
     return status;
 }
 
+// Removes a value.
 PLATFORM_API DWORD DeletePrinterDataW(HANDLE printer, LPWSTR valueName) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return ERROR_INVALID_HANDLE;

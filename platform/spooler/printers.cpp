@@ -50,7 +50,8 @@ DWORD AddFromInfo2(const PRINTER_INFO_2W& info, HANDLE* opened) {
         if (!MayAdminister(store, u"")) return DWORD{ERROR_ACCESS_DENIED};
         // A printer whose file cannot be read exists all the same: it is not replaced.
         PrinterRecord existing;
-        if (store.Load(record.name, &existing) != ERROR_INVALID_PRINTER_NAME) return DWORD{ERROR_PRINTER_ALREADY_EXISTS};
+        if (store.Load(record.name, &existing) != ERROR_INVALID_PRINTER_NAME)
+            return DWORD{ERROR_PRINTER_ALREADY_EXISTS};
         return store.Save(record);
     });
     if (status != ERROR_SUCCESS) return status;
@@ -110,6 +111,7 @@ DWORD ApplyPrinterInfo(const std::u16string& name, DWORD level, const BYTE* info
 
 using namespace platform::spooler;
 
+// Opens a handle to a stored printer; the call is recorded with the access asked for.
 PLATFORM_API BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, PRINTER_DEFAULTSW* defaults) {
     const ACCESS_MASK asked = defaults != nullptr ? defaults->DesiredAccess : 0;
     const std::u16string name = WideText(printerName);
@@ -140,6 +142,7 @@ PLATFORM_API BOOL ClosePrinter(HANDLE printer) {
     return TRUE;
 }
 
+// The printer's record of level 1, 2 or 5 (size query first).
 PLATFORM_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);
@@ -149,6 +152,7 @@ PLATFORM_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD 
     return Finish(PackPrinterInfo(level, {record}, buffer, size, needed));
 }
 
+// Changes the stored printer through a level-2 or level-5 record; the call is recorded.
 PLATFORM_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) {
@@ -186,6 +190,7 @@ PLATFORM_API BOOL GetPrinterDriverW(HANDLE printer, LPWSTR /*environment*/, DWOR
     return Finish(PackDriverInfo1(record, buffer, size, needed));
 }
 
+// Stores a new printer from a level-2 record; a handle with full access to it.
 PLATFORM_API HANDLE AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
     DWORD status = ERROR_SUCCESS;
     HANDLE opened = nullptr;
@@ -202,6 +207,7 @@ PLATFORM_API HANDLE AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
     return opened;
 }
 
+// Removes the stored printer; the handle stays open until it is closed.
 PLATFORM_API BOOL DeletePrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);

@@ -17,11 +17,13 @@ using nlohmann::json;
 constexpr char kHexDigitsUpper[] = "0123456789ABCDEF";
 constexpr char kHexDigitsLower[] = "0123456789abcdef";
 
+// Bytes that stand for themselves in a file name.
 bool IsPlainFileByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
            c == '_' || c == '-';
 }
 
+// The value of a hex digit, or -1.
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -55,13 +57,15 @@ bool ReadDword(const json& value, DWORD* out) {
     }
     if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
-        if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<DWORD>::max()) return false;
+        if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<DWORD>::max())
+            return false;
         *out = static_cast<DWORD>(number);
         return true;
     }
     return false;
 }
 
+// A 32-bit value as 4 little-endian bytes.
 std::vector<BYTE> DwordBytes(DWORD value) {
     return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
             static_cast<BYTE>(value >> 24)};
@@ -79,6 +83,7 @@ bool SingleString(const std::vector<BYTE>& bytes, std::u16string* out) {
     return true;
 }
 
+// A data value in its most readable lossless form.
 json ValueToJson(const PrinterValue& value) {
     json entry = {{"type", value.type}};
     std::u16string text;
@@ -93,6 +98,7 @@ json ValueToJson(const PrinterValue& value) {
     return entry;
 }
 
+// A data value from any of its three forms; false with the reason.
 bool ValueFromJson(const json& entry, PrinterValue* out, std::string* reason) {
     if (!entry.is_object()) return *reason = "is not an object", false;
     const auto type = entry.find("type");
@@ -121,6 +127,7 @@ bool ValueFromJson(const json& entry, PrinterValue* out, std::string* reason) {
 
 }  // namespace
 
+// Percent-encodes the name (see the header).
 std::string PrinterFileName(const std::u16string& name) {
     if (!IsValidPrinterName(name)) return {};
     const std::string utf8 = Utf16ToUtf8(name);
@@ -140,6 +147,7 @@ std::string PrinterFileName(const std::u16string& name) {
     return file;
 }
 
+// Decodes a file name and accepts it only in the spelling PrinterFileName makes.
 bool PrinterNameFromFile(const std::string& fileName, std::u16string* name) {
     if (fileName.size() <= kPrinterFileSuffix.size() || !fileName.ends_with(kPrinterFileSuffix)) return false;
     const std::string stem = fileName.substr(0, fileName.size() - kPrinterFileSuffix.size());
@@ -163,6 +171,7 @@ bool PrinterNameFromFile(const std::string& fileName, std::u16string* name) {
     return true;
 }
 
+// The file text of a printer, indented for people who read it.
 std::string PrinterToJson(const PrinterRecord& record) {
     json data = json::object();
     for (const auto& [valueName, value] : record.data) data[Utf16ToUtf8(valueName)] = ValueToJson(value);
@@ -177,6 +186,7 @@ std::string PrinterToJson(const PrinterRecord& record) {
     return root.dump(2) + "\n";
 }
 
+// Checks every member it takes; unknown members are ignored.
 bool PrinterFromJson(const std::string& text, PrinterRecord* out, std::string* reason) {
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded()) return *reason = "not valid JSON", false;
@@ -210,6 +220,7 @@ bool PrinterFromJson(const std::string& text, PrinterRecord* out, std::string* r
     return true;
 }
 
+// Two lower-case digits per byte.
 std::string ToHex(const std::vector<BYTE>& bytes) {
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -220,6 +231,7 @@ std::string ToHex(const std::vector<BYTE>& bytes) {
     return text;
 }
 
+// Bytes from pairs of hex digits.
 bool FromHex(const std::string& text, std::vector<BYTE>* out) {
     if (text.size() % 2 != 0) return false;
     std::vector<BYTE> bytes(text.size() / 2);

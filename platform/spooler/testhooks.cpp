@@ -11,6 +11,7 @@
 namespace platform::spooler {
 namespace {
 
+// A test's printer as a store record.
 PrinterRecord FromSpec(const qtest::PrinterSpec& spec) {
     PrinterRecord record;
     record.name = spec.name;
@@ -22,6 +23,7 @@ PrinterRecord FromSpec(const qtest::PrinterSpec& spec) {
     return record;
 }
 
+// A store record as the tests see it.
 qtest::PrinterSpec ToSpec(const PrinterRecord& record) {
     qtest::PrinterSpec spec;
     spec.name = record.name;
@@ -53,6 +55,7 @@ namespace qtest {
 
 using namespace platform::spooler;
 
+// A fresh view of the folder store becomes current.
 QTEST_API void UseFolderStore() {
     std::lock_guard guard(StoreLock());
     ReplaceStoreLocked(MakeFolderStore());
@@ -65,6 +68,7 @@ QTEST_API void AddPrinter(const PrinterSpec& spec) {
     WithStore([&](PrinterStore& store) { return store.Save(record); });
 }
 
+// The printer as the current store has it now.
 QTEST_API bool FindPrinter(const std::u16string& name, PrinterSpec* out) {
     PrinterRecord record;
     if (WithStore([&](PrinterStore& store) { return store.Load(name, &record); }) != ERROR_SUCCESS) return false;

@@ -1,12 +1,44 @@
-// main.cpp — the quorl program: one subcommand per job.
+// main.cpp — the quorl program: print pictures on the card printer, manage the printers,
+// and look at a job's bytes through the virtual printer.
+#include <csignal>
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 
+#include "commands.h"
 #include "view_command.h"
+#include "winbase.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+// The first Ctrl-C or SIGTERM lets the card being sent finish and ends the job; the
+// handler then steps aside, so a second one stops the program at once.
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+    std::signal(signal, SIG_DFL);
+}
+
+bool StderrIsTerminal() {
+    DWORD mode = 0;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    return GetFileType(err) == FILE_TYPE_CHAR && GetConsoleMode(err, &mode) != FALSE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"quorl — card printer tools"};
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    CommandContext ctx{std::cout, std::cerr};
+    ctx.errIsTerminal = StderrIsTerminal();
+    ctx.stopSignal = [] { return static_cast<int>(g_stopSignal); };
+
+    CLI::App app{"quorl — prints pictures on the card printer", "quorl"};
     app.require_subcommand(1);
+    AddPrintCommand(app, ctx);
+    AddPrinterCommand(app, ctx);
     AddViewCommand(app);
-    CLI11_PARSE(app, argc, argv);
-    return 0;
+    return RunCommandLine(app, std::vector<std::string>(argv, argv + argc), ctx);
 }

@@ -133,7 +133,8 @@ TEST_F(DumpTest, WithoutTheFolderOnlyTheMessageIsLeft) {
     const Page page = DumpPage(982, 560, 5);
     const std::vector<BYTE> before = page.bytes;
     SaveColorBitmap("c:\\dibs\\pg_bw_7.bmp", &page.header, page.bytes.data());
-    EXPECT_EQ(qtest::DebugLines(), std::vector<std::string>{"SaveColorBitmap : Could not create c:\\dibs\\pg_bw_7.bmp\n"});
+    EXPECT_EQ(qtest::DebugLines(),
+              std::vector<std::string>{"SaveColorBitmap : Could not create c:\\dibs\\pg_bw_7.bmp\n"});
     EXPECT_TRUE(fs::is_empty(drive_));
     EXPECT_EQ(page.bytes, before);
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
@@ -149,7 +150,8 @@ TEST_F(DumpTest, ALinkPlantedAtTheDumpNameIsNotFollowed) {
     SaveColorBitmap("c:\\dibs\\pg_bw_3.bmp", &page.header, page.bytes.data());
     EXPECT_EQ(fs::file_size(target), 7u);
     EXPECT_TRUE(fs::is_symlink(folder / "pg_bw_3.bmp"));
-    EXPECT_EQ(qtest::DebugLines(), std::vector<std::string>{"SaveColorBitmap : Could not create c:\\dibs\\pg_bw_3.bmp\n"});
+    EXPECT_EQ(qtest::DebugLines(),
+              std::vector<std::string>{"SaveColorBitmap : Could not create c:\\dibs\\pg_bw_3.bmp\n"});
 }
 
 // The sizes of the single writes, seen from the far end of a message socket that takes

@@ -42,7 +42,8 @@ TEST(ComputeLuminanceTest, WeighsTheFirstByteAsBlue) {
 }
 
 TEST(DitherMatrixTest, IsTheBayerMatrixBuiltByDoubling) {
-    EXPECT_EQ(dibtest::Hex(DitherMatrix[0].data(), 8), dibtest::Hex(std::vector<BYTE>{0, 32, 8, 40, 2, 34, 10, 42}.data(), 8));
+    EXPECT_EQ(dibtest::Hex(DitherMatrix[0].data(), 8),
+              dibtest::Hex(std::vector<BYTE>{0, 32, 8, 40, 2, 34, 10, 42}.data(), 8));
     EXPECT_EQ(dibtest::Hex(DitherMatrix[1].data(), 8),
               dibtest::Hex(std::vector<BYTE>{48, 16, 56, 24, 50, 18, 58, 26}.data(), 8));
     EXPECT_EQ(dibtest::Hex(DitherMatrix[7].data(), 8),
@@ -272,7 +273,8 @@ TEST(ConversionTest, PhotoPagesMatchThePixelByPixelRules) {
     struct Size {
         LONG width, height;
     };
-    for (const Size size : {Size{982, 560}, Size{560, 982}, Size{13, 7}}) {
+    const Size sizes[] = {{982, 560}, {560, 982}, {13, 7}, {17, 6}, {1, 3}, {5, 4}, {8, 3}};
+    for (const Size size : sizes) {
         for (SHORT gamma : {SHORT{0}, SHORT{-60}, SHORT{150}}) {
             Page page(size.width, size.height, 24);
             dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(size.width * 7 + gamma));

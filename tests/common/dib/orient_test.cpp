@@ -29,7 +29,9 @@ void FillPattern(Page& page, std::uint32_t seed) {
 TEST(Rotate180ColorTest, MirrorsEveryRowAndReversesTheRowsWithTheirPadding) {
     Page page(3, 2, 24);
     const char names[] = "ABCDEF";
-    for (std::size_t i = 0; i < 6; ++i) page.SetPixel(i % 3, i / 3, static_cast<BYTE>(names[i]), static_cast<BYTE>(i), 0xC0);
+    for (std::size_t i = 0; i < 6; ++i) {
+        page.SetPixel(i % 3, i / 3, static_cast<BYTE>(names[i]), static_cast<BYTE>(i), 0xC0);
+    }
     std::fill(page.Row(0) + 9, page.Row(0) + 12, 0x01);
     std::fill(page.Row(1) + 9, page.Row(1) + 12, 0x02);
     EXPECT_EQ(Rotate180Color(&page.header, page.bits()), 1);
@@ -42,7 +44,8 @@ TEST(Rotate180ColorTest, MovesEveryPixelToTheOppositeCorner) {
     struct Size {
         LONG width, height;
     };
-    for (const Size size : {Size{982, 560}, Size{560, 982}, Size{1, 5}, Size{7, 1}, Size{5, 3}, Size{1, 1}}) {
+    for (const Size size : {Size{982, 560}, Size{560, 982}, Size{1, 5}, Size{7, 1}, Size{5, 3}, Size{1, 1},
+                            Size{37, 3}, Size{16, 1}, Size{23, 7}}) {
         Page page(size.width, size.height, 24);
         FillPattern(page, static_cast<std::uint32_t>(size.width));
         const Page before = page;
@@ -124,7 +127,9 @@ TEST(Rotate180MonoTest, OtherWidthsTurnEveryPixel) {
         for (std::size_t y = 0; y < h; ++y) {
             for (std::size_t x = 0; x < w; ++x) wrongPixels += page.Dot(x, y) != before.Dot(w - 1 - x, h - 1 - y);
             for (std::size_t x = w; x < 8 * dataBytes; ++x) wrongTails += page.Dot(x, y);
-            for (std::size_t k = dataBytes; k < page.stride; ++k) wrongPadding += page.Row(y)[k] != before.bytes[y * page.stride + k];
+            for (std::size_t k = dataBytes; k < page.stride; ++k) {
+                wrongPadding += page.Row(y)[k] != before.bytes[y * page.stride + k];
+            }
         }
         EXPECT_EQ(wrongPixels, 0u) << size.width << " x " << size.height;
         EXPECT_EQ(wrongTails, 0u) << size.width << " x " << size.height;

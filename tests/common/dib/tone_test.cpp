@@ -1,6 +1,7 @@
 // Tone tables, bitmap views and the channel mapping, in the graphics driver's build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -59,6 +60,16 @@ TEST(BuildGammaTableTest, ZeroIsTheIdentityAndMinus100OrBelowIsAllWhite) {
     }
 }
 
+// The conversions to one bit decide by comparing luminances with a bound, which is only
+// the same as mapping each pixel when no gamma table ever decreases.
+TEST(BuildGammaTableTest, NoTableEverDecreases) {
+    for (int gamma = -32768; gamma <= 32767; ++gamma) {
+        ToneTable t;
+        BuildGammaTable(t, static_cast<SHORT>(gamma));
+        ASSERT_TRUE(std::is_sorted(t.begin(), t.end())) << "gamma " << gamma;
+    }
+}
+
 TEST(BuildIntensityTableTest, ZeroIsTheIdentityAndHalfwayValuesRoundTowardTheEntry) {
     ToneTable t;
     BuildIntensityTable(t, 0);
@@ -81,7 +92,8 @@ TEST(BuildIntensityTableTest, ExtremeValuesKeepTheirUnevenEntries) {
     EXPECT_EQ(IndicesOf(t, 255).size(), 256u - 18u);
     BuildIntensityTable(t, -100);
     EXPECT_EQ(IndicesOf(t, 1),
-              (std::vector<int>{29, 57, 58, 113, 114, 115, 116, 201, 203, 205, 207, 226, 228, 230, 232, 251, 253, 255}));
+              (std::vector<int>{29, 57, 58, 113, 114, 115, 116, 201, 203, 205, 207, 226, 228, 230, 232, 251, 253,
+                                255}));
     EXPECT_EQ(IndicesOf(t, 0).size(), 256u - 18u);
 }
 
@@ -291,28 +303,38 @@ struct ChannelTables {
     }
 };
 
+// Widths around the 24 bytes the mapping takes at a time, and the bytes each row must hold
+// afterwards: every pixel byte through its channel's table, the padding as it was.
 TEST(MapChannelsTest, InPlaceMapsEachChannelThroughItsTableAndLeavesPadding) {
-    qtest::Reset();
-    Page page(3, 2, 24, 0x10);  // 9 pixel bytes and 3 padding bytes a row
-    BitmapView view;
-    ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &view), kDibOk);
-    const ChannelTables t;
-    EXPECT_EQ(MapChannels(t.red, t.green, t.blue, &view, &view), kDibOk);
-    EXPECT_EQ(dibtest::Hex(page.bits(), page.bytes.size()),
-              "11 12 13 11 12 13 11 12 13 10 10 10 11 12 13 11 12 13 11 12 13 10 10 10");
-    FreeBitmapView(&view);
-    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    for (LONG width : {3L, 8L, 11L, 17L}) {
+        qtest::Reset();
+        Page page(width, 2, 24, 0x10);
+        BitmapView view;
+        ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &view), kDibOk);
+        const ChannelTables t;
+        EXPECT_EQ(MapChannels(t.red, t.green, t.blue, &view, &view), kDibOk);
+        std::vector<BYTE> row;
+        for (LONG x = 0; x < width; ++x) row.insert(row.end(), {0x11, 0x12, 0x13});
+        row.resize(page.stride, 0x10);
+        for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(dibtest::Hex(page.Row(r), page.stride), qtest::Hex(row)) << width;
+        FreeBitmapView(&view);
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
 }
 
 TEST(MapChannelsTest, EightBitUsesTheRedTable) {
-    Page page(5, 1, 8, 0x40);
-    BitmapView view;
-    ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &view), kDibOk);
-    view.bits = page.bits();  // no colour table in front of these rows
-    const ChannelTables t;
-    EXPECT_EQ(MapChannels(t.red, t.green, t.blue, &view, &view), kDibOk);
-    EXPECT_EQ(dibtest::Hex(page.bits(), page.bytes.size()), "43 43 43 43 43 40 40 40");
-    FreeBitmapView(&view);
+    for (LONG width : {5L, 30L}) {
+        Page page(width, 1, 8, 0x40);
+        BitmapView view;
+        ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &view), kDibOk);
+        view.bits = page.bits();  // no colour table in front of these rows
+        const ChannelTables t;
+        EXPECT_EQ(MapChannels(t.red, t.green, t.blue, &view, &view), kDibOk);
+        std::vector<BYTE> row(static_cast<std::size_t>(width), 0x43);
+        row.resize(page.stride, 0x40);
+        EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(row)) << width;
+        FreeBitmapView(&view);
+    }
 }
 
 // Window rows count from the last stored row; only the common part of the two windows
@@ -340,6 +362,24 @@ TEST(MapChannelsTest, DifferentWindowsMapOnlyTheirCommonPart) {
     EXPECT_EQ(dibtest::Hex(dest.Row(0), 4), "EE EE 11 12");
     EXPECT_EQ(dibtest::Hex(dest.Row(1), 4), "EE EE 21 22");
     EXPECT_EQ(dibtest::Hex(dest.Row(2), 4), "EE EE EE EE");
+    FreeBitmapView(&from);
+    FreeBitmapView(&to);
+}
+
+// Windows of one bitmap that overlap: every row is read whole before any of it is
+// written, so a window moved one column on gets the mapped bytes of the original row.
+TEST(MapChannelsTest, OverlappingWindowsOfOneRowMapTheOriginalBytes) {
+    Page page(6, 1, 8);
+    for (BYTE i = 0; i < 6; ++i) page.bits()[i] = static_cast<BYTE>(0x10 * i);
+    BitmapView from, to;
+    ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &from), kDibOk);
+    ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &to), kDibOk);
+    from.bits = to.bits = page.bits();
+    from.right = 3;  // columns 0 ... 3
+    to.left = 1;     // columns 1 ... 5
+    const ChannelTables t;  // + 3 through the red table
+    EXPECT_EQ(MapChannels(t.red, t.green, t.blue, &from, &to), kDibOk);
+    EXPECT_EQ(dibtest::Hex(page.bits(), 6), "00 03 13 23 33 50");
     FreeBitmapView(&from);
     FreeBitmapView(&to);
 }

@@ -22,7 +22,7 @@ struct CardCase {
     SHORT orientation;
 };
 
-// The number of writes of each part of a card, in order.
+// Positions (from 1) of the writes that open a card; the image follows them.
 constexpr size_t kPreambleProper = 4;  // card tray, printhead, digit, fixed command
 constexpr size_t kPrintingArea = kPreambleProper + 1;
 constexpr size_t kErasingArea = kPrintingArea + 1;

@@ -206,8 +206,10 @@ TEST_F(MonoTest, SendMonoPage_ConvertsByTheHalftoningMethod) {
                                  MonoLine(kPortraitLead, full)}),
                            sendGrey(Threshold)));
     // Level 32 prints where the matrix holds more than 32.
-    EXPECT_TRUE(SameWrites(Card({Feed(0x18), MonoLine(kPortraitLead, {0x55, 0x55, 0x55}),
-                                 MonoLine(kPortraitLead, {0x2A, 0x2A, 0x2A}), MonoLine(kPortraitLead, {0x55, 0x55, 0x55})}),
+    const Bytes odd = {0x55, 0x55, 0x55};
+    const Bytes even = {0x2A, 0x2A, 0x2A};
+    EXPECT_TRUE(SameWrites(Card({Feed(0x18), MonoLine(kPortraitLead, odd), MonoLine(kPortraitLead, even),
+                                 MonoLine(kPortraitLead, odd)}),
                            sendGrey(OrderedDither)));
     const WriteList diffused = sendGrey(FloydSteinberg);
     EXPECT_EQ(asserted(), 0);

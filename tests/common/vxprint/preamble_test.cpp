@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         // The second value of the printing area is missing: only the erasing area goes.
         AreaCase{"PrintingPairIncomplete",
-                 {{u"cfgPrintingArea1", kFive}, {u"cfgErasingArea1", {12, 0, 0, 0}}, {u"cfgErasingArea2", {34, 0, 0, 0}}},
+                 {{u"cfgPrintingArea1", kFive},
+                  {u"cfgErasingArea1", {12, 0, 0, 0}},
+                  {u"cfgErasingArea2", {34, 0, 0, 0}}},
                  {"1B 65 30 31 32 30 33 34"},
                  true,
                  nullptr},

@@ -15,10 +15,10 @@ constexpr char16_t kPrinterName[] = u"Card Test";
 // Adds a printer of the test spooler with an in-memory port, opens it and starts a
 // document on it, so that it takes writes.
 HANDLE AddAndOpen(const std::u16string& name, const std::map<std::u16string, Bytes>& values) {
-    qtest::PrinterSpec spec;
-    spec.name = name;
-    for (const auto& [valueName, bytes] : values) spec.data[valueName].bytes = bytes;
-    qtest::AddPrinter(spec);
+    qtest::PrinterSpec stored;
+    stored.name = name;
+    for (const auto& [valueName, bytes] : values) stored.data[valueName].bytes = bytes;
+    qtest::AddPrinter(stored);
     std::u16string writable = name;
     HANDLE printer = nullptr;
     EXPECT_TRUE(OpenPrinterW(writable.data(), &printer, nullptr));
@@ -156,8 +156,9 @@ WriteList RecordedWrites() {
     const size_t common = std::min(expected.size(), actual.size());
     for (size_t i = 0; i < common; ++i) {
         if (expected[i] != actual[i]) {
-            return ::testing::AssertionFailure() << "write " << i + 1 << " of " << actual.size() << " differs:\n  expected "
-                                                 << expected[i] << "\n  actual   " << actual[i];
+            return ::testing::AssertionFailure() << "write " << i + 1 << " of " << actual.size()
+                                                 << " differs:\n  expected " << expected[i] << "\n  actual   "
+                                                 << actual[i];
         }
     }
     if (expected.size() != actual.size()) {

@@ -1,4 +1,5 @@
 // EngStretchBlt: exact copies, clipping, area averaging, halftoning into one-bit surfaces.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -294,6 +295,92 @@ TEST_F(EngineTest, StretchBlt_HalftonedGradientLightensFromLeftToRight) {
         previous = dots;
     }
 }
+
+// The picture turned left to right, as a 24-bit or a 32-bit source (fourth bytes 0x77).
+struct SourceBits {
+    std::vector<BYTE> bits;
+    SURFOBJ so{};
+
+    SourceBits(const Picture& p, bool thirtyTwoBit, bool mirrored) {
+        const LONG bytes = thirtyTwoBit ? 4 : 3;
+        const LONG stride = (p.width * bytes + 3) / 4 * 4;
+        bits.assign(static_cast<std::size_t>(stride) * p.height, 0x77);
+        for (LONG y = 0; y < p.height; ++y) {
+            for (LONG x = 0; x < p.width; ++x) {
+                const BYTE* from = &p.bits[static_cast<std::size_t>(y) * p.stride + 3 * (mirrored ? p.width - 1 - x : x)];
+                std::copy(from, from + 3, &bits[static_cast<std::size_t>(y) * stride + bytes * x]);
+            }
+        }
+        so.sizlBitmap = SIZEL{p.width, p.height};
+        so.cjBits = static_cast<ULONG>(bits.size());
+        so.pvBits = so.pvScan0 = bits.data();
+        so.lDelta = stride;
+        so.iBitmapFormat = thirtyTwoBit ? BMF_32BPP : BMF_24BPP;
+    }
+};
+
+struct OneToOneCase {
+    const char* name;
+    ULONG destFormat;
+    bool thirtyTwoBitSource;
+    RECTL destRect;  // the picture has this rectangle's size; the surface is 40 x 9
+    POINTL origin;
+    ULONG patternSize;
+};
+void PrintTo(const OneToOneCase& c, std::ostream* os) { *os << c.name; }
+
+const OneToOneCase kOneToOne[] = {
+    {"OneBitUnalignedEdges", BMF_1BPP, false, {3, 1, 30, 8}, {0, 0}, HT_PATSIZE_4x4_M},
+    {"OneBitInsideOneByte", BMF_1BPP, false, {2, 0, 6, 9}, {0, 0}, HT_PATSIZE_4x4_M},
+    {"OneBitAlignedEdges", BMF_1BPP, false, {8, 0, 32, 9}, {0, 0}, HT_PATSIZE_2x2},
+    {"OneBitMovedSixBySixPattern", BMF_1BPP, false, {5, 2, 37, 7}, {-3, 5}, HT_PATSIZE_6x6},
+    {"OneBitPartlyOutside", BMF_1BPP, false, {-4, -2, 23, 7}, {1, 2}, HT_PATSIZE_8x8_M},
+    {"OneBitFromThirtyTwoBits", BMF_1BPP, true, {1, 1, 34, 9}, {0, 0}, HT_PATSIZE_16x16},
+    {"ColourFromThirtyTwoBits", BMF_24BPP, true, {3, 1, 30, 8}, {0, 0}, HT_PATSIZE_4x4_M},
+    {"ColourPartlyOutside", BMF_24BPP, false, {-4, -2, 23, 7}, {0, 0}, HT_PATSIZE_4x4_M},
+    {"ThirtyTwoBitsFromColour", BMF_32BPP, false, {3, 1, 30, 8}, {0, 0}, HT_PATSIZE_4x4_M},
+    {"ThirtyTwoBitsFromThirtyTwoBits", BMF_32BPP, true, {0, 0, 40, 9}, {0, 0}, HT_PATSIZE_4x4_M},
+};
+
+class OneToOne : public EngineTest, public ::testing::WithParamInterface<OneToOneCase> {};
+
+// A picture drawn at its own size must come out exactly as the filters give it: the
+// mirror image of the mirrored picture takes the filtered path and shows the same pixels.
+// Everything outside the drawn rectangle keeps the fill.
+TEST_P(OneToOne, MatchesTheFilteredDrawOfTheMirroredPicture) {
+    const OneToOneCase& c = GetParam();
+    const RECTL& r = c.destRect;
+    const Picture picture = Noise(r.right - r.left, r.bottom - r.top);
+    SourceBits straightSource(picture, c.thirtyTwoBitSource, false);
+    SourceBits mirroredSource(picture, c.thirtyTwoBitSource, true);
+    Device device(nullptr, c.patternSize);
+    Surface straight(c.destFormat, 40, 9);
+    Surface mirrored(c.destFormat, 40, 9);
+    if (c.destFormat == BMF_1BPP) {
+        ASSERT_TRUE(EngAssociateSurface(straight.handle(), device.handle(), 0));
+        ASSERT_TRUE(EngAssociateSurface(mirrored.handle(), device.handle(), 0));
+    }
+    straight.Fill(0xA5);
+    mirrored.Fill(0xA5);
+    ASSERT_TRUE(Stretch(straight, straightSource.so, r, c.origin));
+    ASSERT_TRUE(Stretch(mirrored, mirroredSource.so, RECTL{r.right, r.top, r.left, r.bottom}, c.origin));
+    EXPECT_EQ(qtest::Hex(straight.Bits()), qtest::Hex(mirrored.Bits()));
+    EXPECT_NE(qtest::Hex(straight.Bits()), qtest::Hex(std::vector<BYTE>(straight.so()->cjBits, 0xA5)))
+        << "nothing was drawn";
+    for (LONG y = 0; y < 9; ++y) {
+        for (LONG x = 0; x < 40; ++x) {
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) continue;
+            if (c.destFormat == BMF_1BPP) {
+                ASSERT_EQ(straight.Dot(x, y), ((0xA5 >> (7 - x % 8)) & 1) != 0) << "at " << x << "," << y;
+            } else {
+                ASSERT_EQ(straight.Pixel(x, y), "A5 A5 A5") << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OneToOne, ::testing::ValuesIn(kOneToOne),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StretchCall {
     SURFOBJ* dest;

@@ -17,8 +17,8 @@
 namespace {
 
 using kmtest::CardPrinter;
-using kmtest::DriverTest;
 using kmtest::EngineSession;
+using kmtest::GraphicsDriverTest;
 using kmtest::JobSettings;
 using kmtest::kGrey;
 using kmtest::kMono;
@@ -87,7 +87,7 @@ GDIINFO Expected(const GdiCase& c) {
     return info;
 }
 
-TEST_F(DriverTest, GdiInfo_DescribesEachOrientationAndDepth) {
+TEST_F(GraphicsDriverTest, GdiInfo_DescribesEachOrientationAndDepth) {
     const GdiCase cases[] = {
         {"portrait, one bit", Oriented(kOneBit, DMORIENT_PORTRAIT), 48, 80, 560, 982, 296, 312, {35, 38}, {630, 1056},
          1, 2, 296, 3, 0, 2, true},
@@ -108,7 +108,7 @@ TEST_F(DriverTest, GdiInfo_DescribesEachOrientationAndDepth) {
     }
 }
 
-TEST_F(DriverTest, DevInfo_DescribesEachDepthWithItsOwnPalette) {
+TEST_F(GraphicsDriverTest, DevInfo_DescribesEachDepthWithItsOwnPalette) {
     const struct {
         const char* name;
         JobSettings settings;
@@ -145,7 +145,7 @@ TEST_F(DriverTest, DevInfo_DescribesEachDepthWithItsOwnPalette) {
     }
 }
 
-TEST_F(DriverTest, DeviceDescription_WritesNoMoreThanTheEngineAsksOrTheRecordHolds) {
+TEST_F(GraphicsDriverTest, DeviceDescription_WritesNoMoreThanTheEngineAsksOrTheRecordHolds) {
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(std::u16string(kmtest::kPrinterName).data(), &printer, nullptr));
     std::u16string name = kmtest::kPrinterName;
@@ -192,7 +192,7 @@ std::vector<BYTE> SetupBytes(DWORD flags, DWORD pattern, DWORD dpi, size_t lengt
     return bytes;
 }
 
-TEST_F(DriverTest, HalftoneSetup_StoredValueSetsOneBitHalftoningOnly) {
+TEST_F(GraphicsDriverTest, HalftoneSetup_StoredValueSetsOneBitHalftoningOnly) {
     LONG stored[30];
     for (int i = 0; i < 30; ++i) stored[i] = 1000 + i;
     LONG none[30] = {};
@@ -214,9 +214,9 @@ TEST_F(DriverTest, HalftoneSetup_StoredValueSetsOneBitHalftoningOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qtest::Reset();
-        qtest::PrinterSpec spec = CardPrinter();
-        if (!c.value.empty()) spec.data[u"Halftone setup"].bytes = c.value;
-        qtest::AddPrinter(spec);
+        qtest::PrinterSpec printer = CardPrinter();
+        if (!c.value.empty()) printer.data[u"Halftone setup"].bytes = c.value;
+        qtest::AddPrinter(printer);
         EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
         const DriverDevmode caller = kmtest::MakeDevmode(c.settings);
         ASSERT_TRUE(session.EnablePdev(&caller.dm));

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kmtest::DriverTest;
+using kmtest::GraphicsDriverTest;
 using kmtest::LastDebugLines;
 
 template <class F>
@@ -18,7 +18,7 @@ PFN AsPfn(F function) {
     return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(function));
 }
 
-using EnableDriverTest = DriverTest;
+using EnableDriverTest = GraphicsDriverTest;
 
 TEST_F(EnableDriverTest, FillsFourteenEntriesInTheirFixedOrder) {
     DRVENABLEDATA data{};
@@ -74,7 +74,7 @@ TEST_F(EnableDriverTest, DisableDriverOnlyReportsItsEntry) {
     EXPECT_EQ(qtest::DebugLines(), std::vector<std::string>{"DrvDisableDriver entered...\n"});
 }
 
-TEST_F(DriverTest, QueryDriverInfo_AnswersUserModeOnlyWithRoomForIt) {
+TEST_F(GraphicsDriverTest, QueryDriverInfo_AnswersUserModeOnlyWithRoomForIt) {
     const struct {
         const char* name;
         DWORD mode;
@@ -114,7 +114,7 @@ TEST_F(DriverTest, QueryDriverInfo_AnswersUserModeOnlyWithRoomForIt) {
     }
 }
 
-TEST_F(DriverTest, DllMain_KeepsTheModuleHandleAtProcessAttachOnly) {
+TEST_F(GraphicsDriverTest, DllMain_KeepsTheModuleHandleAtProcessAttachOnly) {
     const HINSTANCE before = DriverModule();
     const auto attached = reinterpret_cast<HINSTANCE>(0x1234);
     EXPECT_TRUE(DllMain(attached, DLL_PROCESS_ATTACH, nullptr));

@@ -12,8 +12,8 @@
 
 namespace {
 
-using kmtest::DriverTest;
 using kmtest::EngineSession;
+using kmtest::GraphicsDriverTest;
 using kmtest::LastDebugLines;
 
 constexpr ULONG kRefused = static_cast<ULONG>(-1);
@@ -22,7 +22,7 @@ unsigned Low32(const void* address) { return static_cast<unsigned>(reinterpret_c
 
 std::vector<BYTE> Sentinel(size_t size) { return std::vector<BYTE>(size, 0xCC); }
 
-class EscapeTest : public DriverTest {
+class EscapeTest : public GraphicsDriverTest {
 protected:
     void Open(const std::u16string& printerName = kmtest::kPrinterName) {
         if (printerName != kmtest::kPrinterName) qtest::AddPrinter(kmtest::CardPrinter(printerName));

@@ -19,9 +19,9 @@ F Typed(PFN function) {
 }  // namespace
 
 qtest::PrinterSpec CardPrinter(const std::u16string& name) {
-    qtest::PrinterSpec spec;
-    spec.name = name;
-    return spec;
+    qtest::PrinterSpec printer;
+    printer.name = name;
+    return printer;
 }
 
 DriverDevmode MakeDevmode(const JobSettings& settings) {

@@ -22,7 +22,7 @@ inline constexpr char16_t kPrinterName[] = u"Card";
 qtest::PrinterSpec CardPrinter(const std::u16string& name = kPrinterName);
 
 // Every test starts from a clean platform with the printer "Card".
-class DriverTest : public ::testing::Test {
+class GraphicsDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qtest::Reset();

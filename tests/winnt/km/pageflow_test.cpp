@@ -14,10 +14,10 @@
 namespace {
 
 using kmtest::CardsIn;
-using kmtest::DriverTest;
 using kmtest::EngineSession;
 using kmtest::FillRect1;
 using kmtest::FillRect24;
+using kmtest::GraphicsDriverTest;
 using kmtest::JobSettings;
 using Writes = std::vector<std::vector<BYTE>>;
 
@@ -53,7 +53,7 @@ std::string Shape() {
     return shape;
 }
 
-TEST_F(DriverTest, Job_StartsWithTheJobWordAndEndDocAddsNothing) {
+TEST_F(GraphicsDriverTest, Job_StartsWithTheJobWordAndEndDocAddsNothing) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open(kmtest::kMono));
     ASSERT_TRUE(session.StartDoc());
@@ -69,7 +69,7 @@ TEST_F(DriverTest, Job_StartsWithTheJobWordAndEndDocAddsNothing) {
     EXPECT_EQ(kmtest::LastDebugLines(1), std::vector<std::string>{"DrvEndDoc entered...\n"});
 }
 
-TEST_F(DriverTest, StartDoc_FailsWhenTheJobWordIsNotTakenWhole) {
+TEST_F(GraphicsDriverTest, StartDoc_FailsWhenTheJobWordIsNotTakenWhole) {
     for (const bool shortWrite : {false, true}) {
         SCOPED_TRACE(shortWrite ? "short write" : "failed write");
         EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
@@ -80,7 +80,7 @@ TEST_F(DriverTest, StartDoc_FailsWhenTheJobWordIsNotTakenWhole) {
     }
 }
 
-TEST_F(DriverTest, PageCount_NumbersPagesNotCopiesAndGoesOnAcrossDocuments) {
+TEST_F(GraphicsDriverTest, PageCount_NumbersPagesNotCopiesAndGoesOnAcrossDocuments) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open({.copies = 3}));
     std::vector<DWORD> numbers;
@@ -98,7 +98,7 @@ TEST_F(DriverTest, PageCount_NumbersPagesNotCopiesAndGoesOnAcrossDocuments) {
     EXPECT_EQ(numbers, (std::vector<DWORD>{1, 2, 3}));
 }
 
-TEST_F(DriverTest, StartPage_ErasesTheSurfaceToWhite) {
+TEST_F(GraphicsDriverTest, StartPage_ErasesTheSurfaceToWhite) {
     for (const JobSettings& settings : {kmtest::kOneBit, kmtest::kGrey}) {
         EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
         ASSERT_TRUE(session.Open(settings));
@@ -116,7 +116,7 @@ TEST_F(DriverTest, StartPage_ErasesTheSurfaceToWhite) {
     }
 }
 
-TEST_F(DriverTest, Copies_EachCopyIsTheSameCardOnItsOwnSpoolerPage) {
+TEST_F(GraphicsDriverTest, Copies_EachCopyIsTheSameCardOnItsOwnSpoolerPage) {
     const struct {
         const char* name;
         JobSettings settings;
@@ -158,7 +158,7 @@ std::vector<std::string> PrintCards(const JobSettings& settings) {
     return CardsIn(qtest::Writes());
 }
 
-TEST_F(DriverTest, Copies_PrintIdenticalCardsEndingTheirImage) {
+TEST_F(GraphicsDriverTest, Copies_PrintIdenticalCardsEndingTheirImage) {
     for (const JobSettings& settings : {JobSettings{.copies = 3},
                                         JobSettings{.copies = 2, .colorMode = 2, .halftoneMethod = FloydSteinberg},
                                         JobSettings{.orientation = DMORIENT_LANDSCAPE, .copies = 2}}) {
@@ -196,7 +196,7 @@ CopyLayout MeasureCopies(EngineSession& session) {
     return layout;
 }
 
-TEST_F(DriverTest, Copies_AFailedImageStopsTheCopiesButAFailedPreambleDoesNot) {
+TEST_F(GraphicsDriverTest, Copies_AFailedImageStopsTheCopiesButAFailedPreambleDoesNot) {
     CopyLayout layout;
     {
         EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
@@ -256,7 +256,7 @@ LONG CapturePage(BITMAPINFOHEADER* header, BYTE* bits) {
 }
 
 // A session with the capturing plug-in entry in place of QUORLDITH.
-class PreparedPageTest : public DriverTest {
+class PreparedPageTest : public GraphicsDriverTest {
 protected:
     void Open(const JobSettings& settings) {
         g_captured = Captured{};
@@ -395,7 +395,7 @@ TEST_F(PreparedPageTest, PlugInSeesEachPageOnceWhateverTheCopies) {
 // A job run once cleanly and once per write position with that write failing (or coming
 // back short): the job stops at the failing write, except where the failed write is the
 // printhead's position adjustment, which never stops a page.
-TEST_F(DriverTest, WholeJob_EveryWriteFailingInTurnStopsTheJobThere) {
+TEST_F(GraphicsDriverTest, WholeJob_EveryWriteFailingInTurnStopsTheJobThere) {
     const struct {
         const char* name;
         JobSettings settings;
@@ -445,7 +445,7 @@ TEST_F(DriverTest, WholeJob_EveryWriteFailingInTurnStopsTheJobThere) {
 
 // Every allocation of a whole job failing in turn: wherever it stops, the thread has its
 // identity back, and no block and no printer handle is left behind.
-TEST_F(DriverTest, WholeJob_EveryAllocationFailingInTurnLeaksNothing) {
+TEST_F(GraphicsDriverTest, WholeJob_EveryAllocationFailingInTurnLeaksNothing) {
     const JobSettings jobs[] = {
         {.orientation = DMORIENT_LANDSCAPE, .copies = 2},
         {.copies = 2, .colorMode = 2, .halftoneMethod = FloydSteinberg},

@@ -18,20 +18,20 @@
 namespace {
 
 using kmtest::CardPrinter;
-using kmtest::DriverTest;
 using kmtest::EngineSession;
-using kmtest::kPrinterName;
+using kmtest::GraphicsDriverTest;
 using kmtest::LastDebugLines;
 using kmtest::MakeDevmode;
 using kmtest::OpenPrinterHandles;
+using kmtest::kPrinterName;
 
 PDEV* Of(DHPDEV handle) { return reinterpret_cast<PDEV*>(handle); }
 
 // The engine's printer handle and DrvEnablePDEV called as the engine calls it.
-class PdevTest : public DriverTest {
+class PdevTest : public GraphicsDriverTest {
 protected:
     void SetUp() override {
-        DriverTest::SetUp();
+        GraphicsDriverTest::SetUp();
         ASSERT_TRUE(OpenPrinterW(name_, &printer_, nullptr));
     }
     void TearDown() override { ClosePrinter(printer_); }
@@ -99,7 +99,7 @@ TEST_F(PdevTest, EnablePDEV_ClearsEveryFillPatternAndGivesTheIdentityBack) {
     DrvDisablePDEV(handle);
 }
 
-TEST_F(DriverTest, EnablePDEV_MakesAQueuedPrinterPrintDirectly) {
+TEST_F(GraphicsDriverTest, EnablePDEV_MakesAQueuedPrinterPrintDirectly) {
     const struct {
         DWORD before;
         DWORD after;
@@ -113,9 +113,9 @@ TEST_F(DriverTest, EnablePDEV_MakesAQueuedPrinterPrintDirectly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "attributes 0x" << std::hex << c.before);
         qtest::Reset();
-        qtest::PrinterSpec spec = CardPrinter();
-        spec.attributes = c.before;
-        qtest::AddPrinter(spec);
+        qtest::PrinterSpec printer = CardPrinter();
+        printer.attributes = c.before;
+        qtest::AddPrinter(printer);
         {
             EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
             ASSERT_TRUE(session.EnablePdev(nullptr));
@@ -231,7 +231,7 @@ TEST_F(PdevTest, EnablePDEV_TakesEveryCheckedDevmodeSizeWithRandomContents) {
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
 }
 
-TEST_F(DriverTest, ResetPDEV_CarriesOnlyThePageCounter) {
+TEST_F(GraphicsDriverTest, ResetPDEV_CarriesOnlyThePageCounter) {
     EngineSession before(&DrvEnableDriver, &DrvDisableDriver);
     EngineSession after(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(before.EnablePdev(nullptr));
@@ -247,7 +247,7 @@ TEST_F(DriverTest, ResetPDEV_CarriesOnlyThePageCounter) {
     EXPECT_EQ(Of(before.pdev())->pageCount, 7u);
 }
 
-TEST_F(DriverTest, DisablePDEV_GivesBackAllItOwnsButNotTheEnginesPrinter) {
+TEST_F(GraphicsDriverTest, DisablePDEV_GivesBackAllItOwnsButNotTheEnginesPrinter) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open(kmtest::kMono));
     ASSERT_NE(Of(session.pdev())->hAdminPrinter, nullptr);
@@ -267,7 +267,7 @@ TEST_F(DriverTest, DisablePDEV_GivesBackAllItOwnsButNotTheEnginesPrinter) {
 
 // A record that DrvDisablePDEV has cleared, or that lost one of its signatures: every
 // entry point that checks the PDEV must refuse it without touching what it points to.
-TEST_F(DriverTest, EveryEntryPointRefusesAnInvalidPdev) {
+TEST_F(GraphicsDriverTest, EveryEntryPointRefusesAnInvalidPdev) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open(kmtest::kMono));
     PDEV& live = *Of(session.pdev());

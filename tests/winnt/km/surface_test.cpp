@@ -13,8 +13,8 @@
 
 namespace {
 
-using kmtest::DriverTest;
 using kmtest::EngineSession;
+using kmtest::GraphicsDriverTest;
 using kmtest::JobSettings;
 using kmtest::LastDebugLines;
 
@@ -26,7 +26,7 @@ std::string Printed(const char* format, unsigned long value) {
     return text;
 }
 
-TEST_F(DriverTest, EnableSurface_DepthAndHooksFollowTheMode) {
+TEST_F(GraphicsDriverTest, EnableSurface_DepthAndHooksFollowTheMode) {
     const struct {
         const char* name;
         JobSettings settings;
@@ -71,7 +71,7 @@ BOOL DrawSquare(EngineSession& session, BYTE value, const RECTL& where) {
     return EngHostStretchBitmap(session.device(), session.surface(), &header, picture.data(), &where, &source);
 }
 
-TEST_F(DriverTest, OneBitSurface_DrawsThroughTheDriversStretchBltWithWhiteAsIndexZero) {
+TEST_F(GraphicsDriverTest, OneBitSurface_DrawsThroughTheDriversStretchBltWithWhiteAsIndexZero) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open(kmtest::kOneBit));
     qtest::ClearDebugLines();
@@ -87,7 +87,7 @@ TEST_F(DriverTest, OneBitSurface_DrawsThroughTheDriversStretchBltWithWhiteAsInde
     }
 }
 
-TEST_F(DriverTest, TwentyFourBitSurface_IsDrawnWithoutTheDriver) {
+TEST_F(GraphicsDriverTest, TwentyFourBitSurface_IsDrawnWithoutTheDriver) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.Open(kmtest::kGrey));
     qtest::ClearDebugLines();
@@ -96,7 +96,7 @@ TEST_F(DriverTest, TwentyFourBitSurface_IsDrawnWithoutTheDriver) {
     EXPECT_EQ(kmtest::Row(session.surfobj(), 7)[21], 0x40);
 }
 
-TEST_F(DriverTest, DisableSurface_ReleasesOnceAndThenReportsNoSurface) {
+TEST_F(GraphicsDriverTest, DisableSurface_ReleasesOnceAndThenReportsNoSurface) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.EnablePdev(nullptr));
     const int before = qtest::OutstandingAllocations();
@@ -113,7 +113,7 @@ TEST_F(DriverTest, DisableSurface_ReleasesOnceAndThenReportsNoSurface) {
     EXPECT_EQ(LastDebugLines(2), (std::vector<std::string>{"DrvDisableSurface entered...\n", "\tinvalid surface"}));
 }
 
-TEST_F(DriverTest, EnableSurface_ReportsABitmapItCannotHave) {
+TEST_F(GraphicsDriverTest, EnableSurface_ReportsABitmapItCannotHave) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.EnablePdev(nullptr));
     qtest::FailAllocationAt(1);
@@ -125,7 +125,7 @@ TEST_F(DriverTest, EnableSurface_ReportsABitmapItCannotHave) {
     EXPECT_EQ(Of(session.pdev())->hsurf, nullptr);
 }
 
-TEST_F(DriverTest, EnableSurface_KeepsASurfaceItCannotAssociateForDisableSurface) {
+TEST_F(GraphicsDriverTest, EnableSurface_KeepsASurfaceItCannotAssociateForDisableSurface) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.EnablePdev(nullptr));
     const int before = qtest::OutstandingAllocations();
@@ -142,7 +142,7 @@ TEST_F(DriverTest, EnableSurface_KeepsASurfaceItCannotAssociateForDisableSurface
     EXPECT_EQ(qtest::OutstandingAllocations(), before);
 }
 
-TEST_F(DriverTest, DitherColor_LeavesEveryColourToTheEngine) {
+TEST_F(GraphicsDriverTest, DitherColor_LeavesEveryColourToTheEngine) {
     ULONG dither[8] = {};
     EXPECT_EQ(DrvDitherColor(nullptr, 0, 0x00808080, dither), static_cast<ULONG>(DCR_HALFTONE));
     EXPECT_EQ(LastDebugLines(1), std::vector<std::string>{"DrvDitherColor entered...\n"});

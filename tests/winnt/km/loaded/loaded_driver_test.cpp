@@ -8,9 +8,9 @@
 
 namespace {
 
-using kmtest::DriverTest;
 using kmtest::EngineSession;
 using kmtest::FillRect24;
+using kmtest::GraphicsDriverTest;
 using kmtest::JobSettings;
 
 std::u16string Widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -85,7 +85,7 @@ std::string HexOf(const std::vector<std::vector<BYTE>>& writes) {
     return text;
 }
 
-using LoadedDriverTest = DriverTest;
+using LoadedDriverTest = GraphicsDriverTest;
 
 TEST_F(LoadedDriverTest, RefusedPageKeepsItsPreambleButSendsNoImage) {
     const Outcome outcome = Print(kRefusing, {});

@@ -1,0 +1,36 @@
+// command_runner.h — running quorl's command lines in the test's own process.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace quorltest {
+
+struct CommandOutcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs `quorl ARGS...` with the print and printer commands; `stopSignal` plays a signal
+// that came (0: none).
+inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandContext ctx{out, err};
+    ctx.errIsTerminal = terminal;
+    ctx.stopSignal = [stopSignal] { return stopSignal; };
+    CLI::App app{"quorl", "quorl"};
+    app.require_subcommand(1);
+    AddPrintCommand(app, ctx);
+    AddPrinterCommand(app, ctx);
+    std::vector<std::string> line{"quorl"};
+    line.insert(line.end(), args.begin(), args.end());
+    const int status = RunCommandLine(app, line, ctx);
+    return {status, out.str(), err.str()};
+}
+
+}  // namespace quorltest

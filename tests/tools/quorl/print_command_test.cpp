@@ -1,0 +1,187 @@
+// `quorl print` as the command line drives it: option checks, the default printer, the
+// progress line, the preview, and the exit statuses.
+#include <algorithm>
+
+#include "command_runner.h"
+#include "quorl_test_support.h"
+
+namespace {
+
+using quorltest::RunQuorl;
+
+class PrintCommandTest : public quorltest::PlatformTest {
+protected:
+    std::string CardFile(const std::string& name = "card.png") {
+        const std::string path = dir_.File(name);
+        if (!std::filesystem::exists(path)) quorltest::WriteFile(path, quorltest::PngOf(quorltest::MarkedPage(true)));
+        return path;
+    }
+    std::vector<std::string> Print(std::vector<std::string> args) {
+        args.insert(args.begin(), {"print", "--driver", driver_});
+        return args;
+    }
+
+    quorltest::TempDir dir_;
+    std::string driver_ = [] {
+        const std::u16string path = quorltest::DriverPath();
+        return std::string(path.begin(), path.end());
+    }();
+};
+
+// Each wrong command line is one line on stderr that names the option and the reason,
+// exit status 2, and nothing sent.
+TEST_F(PrintCommandTest, WrongOptionsAreRefusedBeforeAnythingIsSent) {
+    const std::string card = CardFile();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--copies", "0", card}, "quorl print: --copies: 0 is out of range (1 to 999)\n"},
+        {{"--copies", "1000", card}, "quorl print: --copies: 1000 is out of range (1 to 999)\n"},
+        {{"--copies", "two", card}, "quorl print: --copies: \"two\" is not a whole number\n"},
+        {{"--gamma", "101", card}, "quorl print: --gamma: 101 is out of range (-100 to 100)\n"},
+        {{"--intensity", "-101", card}, "quorl print: --intensity: -101 is out of range (-100 to 100)\n"},
+        {{"--contrast", "99999999999999999999", card},
+         "quorl print: --contrast: \"99999999999999999999\" is not a whole number\n"},
+        {{"--orientation", "diagonal", card},
+         "quorl: --orientation: must be portrait or landscape, not \"diagonal\" (see --help)\n"},
+        {{"--halftone", "dots", card},
+         "quorl: --halftone: must be threshold, ordered, diffusion or standard, not \"dots\" (see --help)\n"},
+        {{"--fit", "fill", card}, "quorl: --fit: must be contain, cover or stretch, not \"fill\" (see --help)\n"},
+        {{"--colour", "grey", "--halftone", "ordered", card},
+         "quorl print: --halftone: grey cards are not halftoned; use it with --colour bw\n"},
+        {{"-o", "-", "--preview", "p.png", card},
+         "quorl print: --preview: the job goes to standard output and cannot be read back; use -o FILE\n"},
+        {{}, "quorl: IMAGE is required (see --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
+        EXPECT_EQ(outcome.status, kExitUsage) << c.err;
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_TRUE(qtest::Writes().empty());
+}
+
+TEST_F(PrintCommandTest, EveryCommandHasHelp) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"print", "--help"},
+                                               {"printer", "--help"},
+                                               {"printer", "list", "--help"},
+                                               {"printer", "show", "--help"},
+                                               {"printer", "add", "--help"},
+                                               {"printer", "remove", "--help"},
+                                               {"printer", "set", "--help"},
+                                               {"printer", "set-data", "--help"},
+                                               {"printer", "unset-data", "--help"}}) {
+        const quorltest::CommandOutcome outcome = RunQuorl(args);
+        EXPECT_EQ(outcome.status, 0) << args.front();
+        EXPECT_NE(outcome.out.find("Usage:"), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
+    }
+    // The driver option is for those who know it: it works but is not listed.
+    EXPECT_EQ(RunQuorl({"print", "--help"}).out.find("--driver"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, WithoutAPrinterTheStoresFirstIsUsed) {
+    qtest::Reset();
+    qtest::AddPrinter(quorltest::CardPrinter(u"B printer"));
+    qtest::AddPrinter(quorltest::CardPrinter(u"A printer"));
+    const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_FALSE(qtest::Writes().empty());
+    EXPECT_EQ(qtest::Events().front().printer, u"A printer");
+    for (const qtest::Event& event : qtest::Events()) {
+        if (event.kind == qtest::EventKind::Write) {
+            EXPECT_EQ(event.printer, u"A printer");
+        }
+    }
+}
+
+TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
+    const std::string card = CardFile();
+    const std::string missing = dir_.File("missing.png");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{card, missing}, "quorl print: " + missing + ": No such file or directory; nothing was sent\n"},
+        {{"-P", "Desk", card}, "quorl print: printer \"Desk\": no such printer; nothing was sent\n"},
+        {{"-o", "/nonexistent/job.prn", card},
+         "quorl print: /nonexistent/job.prn: cannot open it: no such folder; nothing was sent\n"},
+    };
+    for (const auto& c : cases) {
+        const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    EXPECT_TRUE(qtest::Writes().empty());
+
+    qtest::PrinterSpec lost = quorltest::CardPrinter(u"Lost");
+    lost.port = u"FILE:/nonexistent/folder/card.prn";
+    qtest::AddPrinter(lost);
+    const quorltest::CommandOutcome noPort = RunQuorl(Print({"-P", "Lost", card}));
+    EXPECT_EQ(noPort.status, kExitFailure);
+    EXPECT_EQ(noPort.err, "quorl print: printer \"Lost\": cannot open its port \"FILE:/nonexistent/folder/card.prn\": "
+                          "no such folder; nothing was sent\n");
+
+    qtest::FailWriteAt(3);
+    const quorltest::CommandOutcome failed = RunQuorl(Print({card, card}));
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_EQ(failed.err, "quorl print: printer \"Card\": sending " + card + " failed: write error; 0 of 2 cards went "
+                          "out whole\n");
+}
+
+// On a terminal a job of many cards shows how far it got, on one line that it rewrites.
+TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
+    const std::string card = CardFile();
+    const std::vector<std::string> many(kProgressFromCards, card);
+    const quorltest::CommandOutcome shown = RunQuorl(Print(many), 0, true);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::string expected;
+    for (int k = 1; k <= kProgressFromCards; ++k)
+        expected += "\rquorl print: " + std::to_string(k) + " of " + std::to_string(kProgressFromCards) + " cards sent";
+    EXPECT_EQ(shown.err, expected + "\n");
+    EXPECT_EQ(RunQuorl(Print(many), 0, false).err, "");
+    EXPECT_EQ(RunQuorl(Print({card, card}), 0, true).err, "");
+}
+
+TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
+    const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}), 15);
+    EXPECT_EQ(outcome.status, kExitSignalBase + 15);
+    EXPECT_EQ(outcome.err, "quorl print: interrupted; nothing was sent\n");
+}
+
+// --preview renders the cards from the bytes that went to the port file, as pages.
+TEST_F(PrintCommandTest, PreviewRendersTheCardsFromTheBytesSent) {
+    qtest::Reset();
+    qtest::PrinterSpec printer = quorltest::CardPrinter();
+    printer.port = quorltest::Wide("FILE:" + dir_.File("port.prn"));
+    qtest::AddPrinter(printer);
+    const std::string card = CardFile();
+    const std::string pattern = dir_.File("preview-%d.png");
+    const quorltest::CommandOutcome outcome = RunQuorl(Print({card, card, "--preview", pattern}));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    for (const char* name : {"preview-1.png", "preview-2.png"}) {
+        const quorltest::Bytes png = quorltest::ReadFile(dir_.File(name));
+        ::Picture picture;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(png, &picture, &error)) << name << ": " << error;
+        EXPECT_GT(picture.width, picture.height) << "a landscape page";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("preview-3.png")));
+
+    // A port that is not a file cannot be read back: refused before the job.
+    qtest::Reset();
+    printer.port = u"/dev/null";
+    qtest::AddPrinter(printer);
+    const quorltest::CommandOutcome refused = RunQuorl(Print({card, "--preview", pattern}));
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_EQ(refused.err, "quorl print: --preview: /dev/null is not a file, so the job cannot be read back from it\n");
+    EXPECT_TRUE(qtest::Writes().empty());
+}
+
+}  // namespace

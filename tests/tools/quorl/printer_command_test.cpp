@@ -1,0 +1,162 @@
+// `quorl printer ...` on the folder store of a QUORL_HOME of the test's own.
+#include "command_runner.h"
+#include "quorl_test_support.h"
+#include "winspool.h"
+
+namespace {
+
+using quorltest::Bytes;
+using quorltest::RunQuorl;
+
+class PrinterCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtest::Reset();
+        qtest::UseFolderStore();
+    }
+    void TearDown() override { qtest::Reset(); }
+
+    // The printer as stored, which must exist.
+    qtest::PrinterSpec Stored(const std::u16string& name) {
+        qtest::PrinterSpec stored;
+        EXPECT_TRUE(qtest::FindPrinter(name, &stored));
+        return stored;
+    }
+    std::string Run(const std::vector<std::string>& args) {
+        const quorltest::CommandOutcome outcome = RunQuorl(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        return outcome.out;
+    }
+
+    quorltest::TempDir home_;
+    quorltest::ScopedEnv env_{"QUORL_HOME", home_.path()};
+};
+
+TEST_F(PrinterCommandTest, FreshStoreOffersTheBuiltInPrinter) {
+    EXPECT_EQ(Run({"printer", "list"}), "QUORL Card\n");
+    EXPECT_EQ(Run({"printer", "show"}),
+              "Name:        QUORL Card\n"
+              "Port:        card.prn\n"
+              "Driver:      MV7\n"
+              "Jobs:        direct (sent as they are made)\n"
+              "Device mode: none\n");
+}
+
+TEST_F(PrinterCommandTest, AddSetAndRemoveAPrinter) {
+    Run({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn", "--queued"});
+    qtest::PrinterSpec desk = Stored(u"Desk");
+    EXPECT_EQ(desk.port, u"FILE:/tmp/desk.prn");
+    EXPECT_EQ(desk.driverName, u"MV7");
+    EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
+    // The built-in printer is offered only while the store has no other.
+    EXPECT_EQ(Run({"printer", "list"}), "Desk\n");
+
+    Run({"printer", "set", "Desk", "--port", "/dev/null", "--direct"});
+    desk = Stored(u"Desk");
+    EXPECT_EQ(desk.port, u"/dev/null");
+    EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_DIRECT});
+    Run({"printer", "set", "Desk", "--driver", "MV7 Speed"});
+    EXPECT_EQ(Stored(u"Desk").driverName, u"MV7 Speed");
+    EXPECT_EQ(Stored(u"Desk").port, u"/dev/null");
+    EXPECT_NE(Run({"printer", "show", "Desk"}).find("Driver:      MV7 Speed\n"), std::string::npos);
+
+    Run({"printer", "remove", "Desk"});
+    qtest::PrinterSpec gone;
+    EXPECT_FALSE(qtest::FindPrinter(u"Desk", &gone));
+    EXPECT_EQ(Run({"printer", "list"}), "QUORL Card\n");
+}
+
+// The four area values are stored as 4-byte little-endian signed integers.
+TEST_F(PrinterCommandTest, AreaValuesAreStoredAsLittleEndianIntegers) {
+    const struct {
+        const char* value;
+        const char* number;
+        std::string hex;
+    } cases[] = {
+        {"cfgPrintingArea1", "5", "05 00 00 00"},
+        {"cfgPrintingArea2", "999999", "3F 42 0F 00"},
+        {"cfgErasingArea1", "-5", "FB FF FF FF"},
+        {"cfgErasingArea2", "-99999", "61 79 FE FF"},
+    };
+    for (const auto& c : cases) Run({"printer", "set-data", "QUORL Card", c.value, c.number});
+    const qtest::PrinterSpec card = Stored(u"QUORL Card");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::u16string name = quorltest::Wide(c.value);
+        ASSERT_EQ(card.data.count(name), 1u);
+        EXPECT_EQ(card.data.at(name).type, DWORD{REG_DWORD});
+        EXPECT_EQ(qtest::Hex(card.data.at(name).bytes), c.hex);
+    }
+    const std::string shown = Run({"printer", "show"});
+    EXPECT_NE(shown.find("cfgPrintingArea1: 5\ncfgPrintingArea2: 999999\ncfgErasingArea1: -5\n"), std::string::npos)
+        << shown;
+
+    Run({"printer", "unset-data", "QUORL Card", "cfgErasingArea1"});
+    EXPECT_EQ(Stored(u"QUORL Card").data.count(u"cfgErasingArea1"), 0u);
+    EXPECT_EQ(Stored(u"QUORL Card").data.count(u"cfgErasingArea2"), 1u);
+}
+
+TEST_F(PrinterCommandTest, HalftoneSetupComesFromAFileOfAtMost132Bytes) {
+    Bytes record(132);
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i);
+    quorltest::WriteFile(home_.File("setup.bin"), record);
+    Run({"printer", "set-data", "QUORL Card", "Halftone setup", "--file", home_.File("setup.bin")});
+    const qtest::PrinterSpec card = Stored(u"QUORL Card");
+    ASSERT_EQ(card.data.count(u"Halftone setup"), 1u);
+    EXPECT_EQ(card.data.at(u"Halftone setup").type, DWORD{REG_BINARY});
+    EXPECT_EQ(card.data.at(u"Halftone setup").bytes, record);
+    EXPECT_NE(Run({"printer", "show"}).find("Halftone setup: 132 bytes\n"), std::string::npos);
+
+    record.push_back(0);
+    quorltest::WriteFile(home_.File("long.bin"), record);
+    quorltest::WriteFile(home_.File("empty.bin"), {});
+    for (const char* file : {"long.bin", "empty.bin"}) {
+        const quorltest::CommandOutcome outcome =
+            RunQuorl({"printer", "set-data", "QUORL Card", "Halftone setup", "--file", home_.File(file)});
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_NE(outcome.err.find(home_.File(file) + ": a halftone setup has 1 to 132 bytes"), std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(Stored(u"QUORL Card").data.at(u"Halftone setup").bytes.size(), 132u);
+}
+
+// Every refusal is one line on stderr naming the printer, value or option, and nothing is
+// changed.
+TEST_F(PrinterCommandTest, RefusalsNameWhatTheyConcern) {
+    Run({"printer", "add", "Desk", "--port", "desk.prn"});
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"printer", "show", "Nope"}, "quorl printer show: printer \"Nope\": no such printer\n"},
+        {{"printer", "remove", "Nope"}, "quorl printer remove: printer \"Nope\": no such printer\n"},
+        {{"printer", "set", "Nope", "--queued"}, "quorl printer set: printer \"Nope\": no such printer\n"},
+        {{"printer", "set", "Desk"},
+         "quorl printer set: nothing to change: give --port, --driver, --direct or --queued\n"},
+        {{"printer", "add", "Desk", "--port", "other.prn"},
+         "quorl printer add: printer \"Desk\": cannot add it: a printer of that name already exists\n"},
+        {{"printer", "set-data", "Desk", "cfgPrintingArea1", "1000000"},
+         "quorl printer set-data: cfgPrintingArea1: 1000000 is out of range (-99999 to 999999)\n"},
+        {{"printer", "set-data", "Desk", "cfgPrintingArea1", "12mm"},
+         "quorl printer set-data: cfgPrintingArea1: \"12mm\" is not a whole number\n"},
+        {{"printer", "set-data", "Desk", "cfgPrintingArea1"},
+         "quorl printer set-data: cfgPrintingArea1: give the value as a number, not with --file\n"},
+        {{"printer", "set-data", "Desk", "Private devmode", "1"},
+         "quorl printer set-data: Private devmode: quorl sets only cfgPrintingArea1, cfgPrintingArea2, "
+         "cfgErasingArea1, cfgErasingArea2 and \"Halftone setup\"\n"},
+        {{"printer", "unset-data", "Desk", "cfgErasingArea2"},
+         "quorl printer unset-data: printer \"Desk\": cannot remove \"cfgErasingArea2\": it has no such value\n"},
+    };
+    for (const auto& c : cases) {
+        const quorltest::CommandOutcome outcome = RunQuorl(c.args);
+        EXPECT_EQ(outcome.status, kExitFailure) << c.err;
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    const qtest::PrinterSpec desk = Stored(u"Desk");
+    EXPECT_EQ(desk.port, u"desk.prn");
+    EXPECT_TRUE(desk.data.empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The quorl program itself, run as a child process: its exit statuses, what it writes where,
+// and a job ended by SIGTERM that leaves only whole cards on the port.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "command_runner.h"
+#include "quorl_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using quorltest::Bytes;
+
+// A running quorl whose stdout and stderr go to files.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+        std::vector<std::string> line{quorltest::QuorlPath()};
+        line.insert(line.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : line) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // The exit status, or -1 when it did not exit by itself.
+    int Wait() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+    void Signal(int signal) { kill(pid_, signal); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class QuorlProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtest::Reset();
+        qtest::UseFolderStore();
+        quorltest::WriteFile(card_, quorltest::PngOf(quorltest::MarkedPage(true)));
+    }
+    void TearDown() override { qtest::Reset(); }
+
+    // Runs quorl to its end; its status, stdout and stderr.
+    quorltest::CommandOutcome Run(const std::vector<std::string>& args) {
+        Child child(args, dir_.File("out"), dir_.File("err"));
+        const int status = child.Wait();
+        const Bytes out = quorltest::ReadFile(dir_.File("out"));
+        const Bytes err = quorltest::ReadFile(dir_.File("err"));
+        return {status, std::string(out.begin(), out.end()), std::string(err.begin(), err.end())};
+    }
+
+    quorltest::TempDir dir_;
+    quorltest::ScopedEnv home_{"QUORL_HOME", dir_.File("home")};
+    std::string card_ = dir_.File("card.png");
+};
+
+TEST_F(QuorlProgramTest, ExitStatusesAndMessagesOfFailures) {
+    const std::string missing = dir_.File("missing.png");
+    const quorltest::CommandOutcome unreadable = Run({"print", missing});
+    EXPECT_EQ(unreadable.status, kExitFailure);
+    EXPECT_EQ(unreadable.err, "quorl print: " + missing + ": No such file or directory; nothing was sent\n");
+    EXPECT_EQ(unreadable.out, "");
+
+    const quorltest::CommandOutcome wrong = Run({"print", "--copies", "1000", card_});
+    EXPECT_EQ(wrong.status, kExitUsage);
+    EXPECT_EQ(wrong.err, "quorl print: --copies: 1000 is out of range (1 to 999)\n");
+
+    const quorltest::CommandOutcome unknown = Run({"frobnicate"});
+    EXPECT_EQ(unknown.status, kExitUsage);
+    EXPECT_NE(unknown.err.find("quorl: "), std::string::npos);
+}
+
+// With -o - the job's bytes, and only they, go to stdout; the program finds its driver
+// beside itself.
+TEST_F(QuorlProgramTest, JobToStandardOutputIsTheOnlyThingOnIt) {
+    const quorltest::CommandOutcome printed = Run({"print", "-o", "-", card_});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.err, "");
+    const quorltest::DecodedJob job = quorltest::DecodeJob(Bytes(printed.out.begin(), printed.out.end()));
+    ASSERT_EQ(job.Error(), "");
+    EXPECT_EQ(job.EndedCards(), 1);
+    EXPECT_EQ(job.PageDots(0, true), quorltest::MarkedPage(true).BlackPixels());
+}
+
+// SIGTERM in the middle of a long job: the card being sent is finished, the job is ended,
+// and the program exits with 128 + 15. The port is a FIFO read here slowly, so the
+// program is always in the middle of a card when the signal comes.
+TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
+    const std::string fifo = dir_.File("port");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    quorltest::RunQuorl({"printer", "add", "Fifo", "--port", fifo});
+    const std::vector<std::string> args = [this] {
+        std::vector<std::string> a{"print", "-P", "Fifo", "--colour", "grey"};
+        a.insert(a.end(), 100, card_);
+        return a;
+    }();
+    Child child(args, dir_.File("out"), dir_.File("err"));
+    const int port = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(port, 0);
+    Bytes job;
+    bool signalled = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(port, buffer, sizeof buffer);
+        if (got <= 0) break;
+        job.insert(job.end(), buffer, buffer + got);
+        if (!signalled && job.size() > 200000) {
+            child.Signal(SIGTERM);
+            signalled = true;
+        }
+    }
+    close(port);
+    EXPECT_EQ(child.Wait(), kExitSignalBase + SIGTERM);
+    ASSERT_TRUE(signalled);
+    const quorltest::DecodedJob decoded = quorltest::DecodeJob(job);
+    EXPECT_EQ(decoded.Error(), "") << "a card was cut";
+    EXPECT_GT(decoded.EndedCards(), 0);
+    EXPECT_LT(decoded.EndedCards(), 100);
+    const Bytes err = quorltest::ReadFile(dir_.File("err"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: interrupted; the job was ended after " +
+                                                        std::to_string(decoded.EndedCards()) + " of 100 cards\n");
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// bmp_reader.cpp — uncompressed BMP files: 1, 4 and 8 bits through a colour table, 24 bits,
+// and 32 bits (blue, green, red and an unused byte, or bit fields for the three colours),
+// stored bottom-up or top-down. Alpha is not looked at.
+//
+// Every field is read from the bytes little-endian one at a time, and the headers, the
+// colour table and all the pixel rows are checked to lie inside the file before any pixel
+// is read, so probing a file already tells whether it is whole.
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "image_readers.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;  // the smallest info header read
+constexpr std::size_t kMaskBytes = 12;       // red, green and blue masks after a 40-byte header
+constexpr std::uint32_t kRgb = 0;            // BI_RGB
+constexpr std::uint32_t kBitFields = 3;      // BI_BITFIELDS
+
+struct ColourMask {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;  // the field's largest value
+};
+
+struct BmpLayout {
+    long width = 0;
+    long height = 0;
+    bool topDown = false;
+    int bits = 0;
+    bool bitFields = false;
+    ColourMask masks[3];  // red, green, blue
+    std::size_t paletteOffset = 0;
+    std::size_t paletteCount = 0;
+    std::size_t pixelOffset = 0;
+    std::size_t stride = 0;
+};
+
+// Little-endian fields; the callers have checked that they lie inside the bytes.
+std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
+std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) { return Le16(b.data() + at); }
+std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) { return Le32(b.data() + at); }
+
+bool IsSupportedHeaderSize(std::uint32_t size) {
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// A colour mask of bit fields: non-zero and one run of bits.
+bool ReadMask(std::uint32_t mask, ColourMask* out) {
+    if (mask == 0) return false;
+    const int shift = std::countr_zero(mask);
+    const std::uint32_t field = mask >> shift;
+    if ((field & (field + 1)) != 0) return false;
+    *out = ColourMask{mask, shift, field};
+    return true;
+}
+
+// Reads and checks everything that tells where the pixels are.
+bool ReadLayout(std::span<const std::uint8_t> bytes, BmpLayout* layout, std::string* error) {
+    if (bytes.size() < kFileHeaderSize + 4) {
+        *error = "the BMP file ends inside its headers";
+        return false;
+    }
+    const std::uint32_t headerSize = Le32(bytes, kFileHeaderSize);
+    if (!IsSupportedHeaderSize(headerSize)) {
+        *error = "BMP header of " + std::to_string(headerSize) + " bytes is not supported";
+        return false;
+    }
+    const std::size_t headersEnd = kFileHeaderSize + headerSize;
+    if (bytes.size() < headersEnd) {
+        *error = "the BMP file ends inside its headers";
+        return false;
+    }
+    const auto width = static_cast<std::int32_t>(Le32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(Le32(bytes, 22));
+    const std::uint32_t planes = Le16(bytes, 26);
+    const std::uint32_t bits = Le16(bytes, 28);
+    const std::uint32_t compression = Le32(bytes, 30);
+    const std::uint32_t coloursUsed = Le32(bytes, 46);
+    if (planes != 1) {
+        *error = "BMP with " + std::to_string(planes) + " planes is not supported";
+        return false;
+    }
+    if (height == std::numeric_limits<std::int32_t>::min()) {
+        *error = "the BMP height is out of range";
+        return false;
+    }
+    const long long rows = height < 0 ? -static_cast<long long>(height) : height;
+    if (!CheckImageSize(width, rows, error)) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+        *error = std::to_string(bits) + "-bit BMP images are not supported";
+        return false;
+    }
+    if (compression != kRgb && !(compression == kBitFields && bits == 32)) {
+        *error = "compressed BMP images are not supported";
+        return false;
+    }
+    layout->width = width;
+    layout->height = static_cast<long>(rows);
+    layout->topDown = height < 0;
+    layout->bits = static_cast<int>(bits);
+    layout->bitFields = compression == kBitFields;
+
+    std::size_t tableStart = headersEnd;
+    if (layout->bitFields) {
+        // A 40-byte header is followed by the three masks; the larger ones hold them.
+        const std::size_t masksAt = kFileHeaderSize + kInfoHeaderSize;
+        if (headerSize == kInfoHeaderSize) tableStart += kMaskBytes;
+        if (bytes.size() < tableStart) {
+            *error = "the BMP file ends inside its colour masks";
+            return false;
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (!ReadMask(Le32(bytes, masksAt + 4 * static_cast<std::size_t>(c)), &layout->masks[c])) {
+                *error = "the BMP colour masks are not usable";
+                return false;
+            }
+        }
+    }
+    if (bits <= 8) {
+        const std::size_t most = std::size_t{1} << bits;
+        layout->paletteCount = coloursUsed == 0 ? most : coloursUsed;
+        if (layout->paletteCount > most) {
+            *error = "the BMP colour table has " + std::to_string(coloursUsed) + " entries for " +
+                     std::to_string(bits) + "-bit pixels";
+            return false;
+        }
+        layout->paletteOffset = tableStart;
+        if ((bytes.size() - tableStart) / 4 < layout->paletteCount) {
+            *error = "the BMP file ends inside its colour table";
+            return false;
+        }
+    }
+
+    layout->pixelOffset = Le32(bytes, 10);
+    if (layout->pixelOffset < headersEnd || layout->pixelOffset > bytes.size()) {
+        *error = "the BMP pixel data offset " + std::to_string(layout->pixelOffset) + " lies outside the file";
+        return false;
+    }
+    const std::uint64_t rowBits = std::uint64_t{bits} * static_cast<std::uint64_t>(width);
+    layout->stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(layout->height - 1) * layout->stride + (rowBits + 7) / 8;
+    const std::uint64_t available = bytes.size() - layout->pixelOffset;
+    if (needed > available) {
+        *error = "the BMP pixel data is cut short (" + std::to_string(available) + " of " + std::to_string(needed) +
+                 " bytes)";
+        return false;
+    }
+    return true;
+}
+
+// One colour-table pixel into blue, green, red; false when the index lies beyond the table.
+bool PutIndexed(std::span<const std::uint8_t> bytes, const BmpLayout& layout, std::uint32_t index,
+                std::uint8_t* out) {
+    if (index >= layout.paletteCount) return false;
+    const std::size_t at = layout.paletteOffset + 4 * std::size_t{index};
+    out[0] = bytes[at];
+    out[1] = bytes[at + 1];
+    out[2] = bytes[at + 2];
+    return true;
+}
+
+std::uint8_t Field(std::uint32_t pixel, const ColourMask& mask) {
+    const std::uint32_t value = (pixel & mask.mask) >> mask.shift;
+    return static_cast<std::uint8_t>((std::uint64_t{value} * 255 + mask.max / 2) / mask.max);
+}
+
+}  // namespace
+
+bool IsBmp(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+bool ProbeBmp(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+    BmpLayout layout;
+    if (!ReadLayout(bytes, &layout, error)) return false;
+    *info = ImageInfo{ImageFormat::Bmp, layout.width, layout.height};
+    return true;
+}
+
+bool DecodeBmp(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
+    BmpLayout layout;
+    if (!ReadLayout(bytes, &layout, error) || !AllocatePicture(layout.width, layout.height, picture, error))
+        return false;
+    for (long r = 0; r < layout.height; ++r) {
+        const std::uint8_t* in = bytes.data() + layout.pixelOffset + static_cast<std::size_t>(r) * layout.stride;
+        std::uint8_t* out = picture->Row(layout.topDown ? r : layout.height - 1 - r);
+        for (long x = 0; x < layout.width; ++x, out += 3) {
+            switch (layout.bits) {
+                case 24:
+                    out[0] = in[3 * x];
+                    out[1] = in[3 * x + 1];
+                    out[2] = in[3 * x + 2];
+                    break;
+                case 32:
+                    if (layout.bitFields) {
+                        const std::uint32_t pixel = Le32(in + 4 * x);
+                        out[0] = Field(pixel, layout.masks[2]);
+                        out[1] = Field(pixel, layout.masks[1]);
+                        out[2] = Field(pixel, layout.masks[0]);
+                    } else {
+                        out[0] = in[4 * x];
+                        out[1] = in[4 * x + 1];
+                        out[2] = in[4 * x + 2];
+                    }
+                    break;
+                default: {
+                    // Packed indices, the leftmost pixel in the byte's highest bits.
+                    const int bits = layout.bits;
+                    const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+                    const int shift = 8 - bits - static_cast<int>(bit % 8);
+                    const std::uint32_t index = (in[bit / 8] >> shift) & ((1u << bits) - 1);
+                    if (!PutIndexed(bytes, layout, index, out)) {
+                        *error = "a BMP pixel refers to colour " + std::to_string(index) + " of a colour table of " +
+                                 std::to_string(layout.paletteCount);
+                        return false;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}

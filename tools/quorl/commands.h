@@ -1,0 +1,35 @@
+// commands.h — the quorl subcommands `print` and `printer`, and running a command line.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+// Exit statuses: 0 done, 1 a job or command failed, 2 the command line was wrong; a job
+// ended by a signal exits with 128 + the signal's number.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitSignalBase = 128;
+// A job of this many cards or more shows its progress when stderr is a terminal.
+inline constexpr int kProgressFromCards = 5;
+
+// What the commands need of the program around them.
+struct CommandContext {
+    std::ostream& out;  // listings; never a job's bytes
+    std::ostream& err;  // messages and progress
+    bool errIsTerminal = false;
+    // The number of the signal that asked the program to stop, or 0.
+    std::function<int()> stopSignal = [] { return 0; };
+};
+
+// Registers `print` and `printer` on the program's app. Each runs when parsed and ends
+// with CLI::RuntimeError(status) when it fails, after writing its message to ctx.err.
+void AddPrintCommand(CLI::App& app, CommandContext& ctx);
+void AddPrinterCommand(CLI::App& app, CommandContext& ctx);
+
+// Parses the arguments (the program's name first) and runs the command; the exit status.
+// Help goes to ctx.out; a command-line error to ctx.err as one line.
+int RunCommandLine(CLI::App& app, const std::vector<std::string>& args, CommandContext& ctx);

@@ -1,0 +1,113 @@
+// jpeg_reader.cpp — JPEG files through libjpeg, decoded straight into blue-green-red rows.
+//
+// libjpeg reports errors through a callback that must not return; it jumps back to the
+// reading function, which then only releases the decompressor. No C++ object with a
+// destructor lives between the jump point and the jump. A warning that means image data
+// is missing (a cut-off file) counts as an error: the decoder would fill the rest of the
+// picture with grey, and a card printed from that is wasted.
+#include <csetjmp>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "image_readers.h"
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void FailJpeg(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (level -1) about missing data end the decoding; the others and the trace
+// messages are dropped.
+void OnJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) FailJpeg(info);
+}
+
+// Colour spaces libjpeg turns into blue-green-red itself.
+bool CanConvert(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB; }
+
+struct Decompressor {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+};
+
+// Sets up the decompressor on the bytes; the caller has armed errors.jump.
+void Start(Decompressor* d, std::span<const std::uint8_t> bytes) {
+    jpeg_create_decompress(&d->info);
+    jpeg_mem_src(&d->info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d->info, TRUE);
+}
+
+// The size and colour space as read; false with the reason.
+bool CheckHeader(const jpeg_decompress_struct& info, std::string* error) {
+    if (!CheckImageSize(info.image_width, info.image_height, error)) return false;
+    if (!CanConvert(info.jpeg_color_space)) {
+        *error = "JPEG images in CMYK or other print colour spaces are not supported";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsJpeg(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+    Decompressor d{};
+    d.info.err = jpeg_std_error(&d.errors.manager);
+    d.errors.manager.error_exit = FailJpeg;
+    d.errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(d.errors.jump) != 0) {
+        jpeg_destroy_decompress(&d.info);
+        *error = std::string("bad JPEG data: ") + d.errors.message;
+        return false;
+    }
+    Start(&d, bytes);
+    const bool ok = CheckHeader(d.info, error);
+    if (ok) {
+        *info = ImageInfo{ImageFormat::Jpeg, static_cast<long>(d.info.image_width),
+                          static_cast<long>(d.info.image_height)};
+    }
+    jpeg_destroy_decompress(&d.info);
+    return ok;
+}
+
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
+    Decompressor d{};
+    d.info.err = jpeg_std_error(&d.errors.manager);
+    d.errors.manager.error_exit = FailJpeg;
+    d.errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(d.errors.jump) != 0) {
+        jpeg_destroy_decompress(&d.info);
+        *error = std::string("bad JPEG data: ") + d.errors.message;
+        return false;
+    }
+    Start(&d, bytes);
+    if (!CheckHeader(d.info, error) || !AllocatePicture(d.info.image_width, d.info.image_height, picture, error)) {
+        jpeg_destroy_decompress(&d.info);
+        return false;
+    }
+    d.info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d.info);
+    while (d.info.output_scanline < d.info.output_height) {
+        JSAMPROW row = picture->Row(static_cast<long>(d.info.output_scanline));
+        jpeg_read_scanlines(&d.info, &row, 1);
+    }
+    jpeg_finish_decompress(&d.info);
+    jpeg_destroy_decompress(&d.info);
+    return true;
+}

@@ -1,0 +1,173 @@
+// print_command.cpp — `quorl print [options] IMAGE...`: one card per picture, one job.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "commands.h"
+#include "options.h"
+#include "preview.h"
+#include "print_job.h"
+#include "printers.h"
+
+namespace {
+
+// Where "-o -" sends the job.
+constexpr char16_t kStandardOutput[] = u"/dev/stdout";
+
+struct PrintArguments {
+    std::vector<std::string> images;
+    std::string printer;
+    std::string output;
+    std::string orientation;
+    std::string source;
+    std::string copies;
+    std::string colour;
+    std::string halftone;
+    std::string gamma;
+    std::string intensity;
+    std::string contrast;
+    bool flip = false;
+    bool ticket = false;
+    std::string fit = "contain";
+    std::string preview;
+    std::string driver;
+};
+
+// A number option that was given; false with the message when it does not read.
+bool ReadNumber(const std::string& option, const std::string& text, std::optional<int>* value, std::string* error) {
+    if (text.empty()) return true;
+    long number = 0;
+    if (!ReadWhole(option, text, &number, error)) return false;
+    // Far outside every range; the range check then names it.
+    *value = static_cast<int>(std::clamp(number, -1000000L, 1000000L));
+    return true;
+}
+
+// The request the arguments make; false with the message (the command line is wrong).
+bool MakeRequest(const PrintArguments& args, PrintRequest* request, std::string* error) {
+    CardSettings& s = request->settings;
+    if (!args.orientation.empty())
+        s.orientation = args.orientation == "portrait" ? CardOrientation::Portrait : CardOrientation::Landscape;
+    if (!args.source.empty()) s.source = args.source == "tray" ? CardSource::Tray : CardSource::Manual;
+    if (!args.colour.empty()) s.colour = args.colour == "grey" ? CardColour::Grey : CardColour::BlackAndWhite;
+    if (!args.halftone.empty()) {
+        s.halftone = args.halftone == "threshold" ? Threshold
+                     : args.halftone == "ordered" ? OrderedDither
+                     : args.halftone == "standard" ? StandardHalftoning
+                                                   : FloydSteinberg;
+    }
+    if (!ReadNumber("--copies", args.copies, &s.copies, error) || !ReadNumber("--gamma", args.gamma, &s.gamma, error) ||
+        !ReadNumber("--intensity", args.intensity, &s.intensity, error) ||
+        !ReadNumber("--contrast", args.contrast, &s.contrast, error))
+        return false;
+    s.flip = args.flip;
+    s.ticket = args.ticket;
+    if (!CheckCardSettings(s, error)) return false;
+    request->fit = args.fit == "cover" ? Fit::Cover : args.fit == "stretch" ? Fit::Stretch : Fit::Contain;
+    request->images = args.images;
+    if (args.output == "-") {
+        if (!args.preview.empty()) {
+            *error = "--preview: the job goes to standard output and cannot be read back; use -o FILE";
+            return false;
+        }
+        request->output = kStandardOutput;
+    } else if (!ReadWide("--output", args.output, &request->output, error)) {
+        return false;
+    }
+    if (!ReadWide("--driver", args.driver, &request->driverPath, error)) return false;
+    if (!args.printer.empty()) return ReadWide("--printer", args.printer, &request->printer, error);
+    return true;
+}
+
+// Runs the command; the exit status.
+int RunPrint(const PrintArguments& args, CommandContext& ctx) {
+    PrintRequest request;
+    std::string error;
+    if (!MakeRequest(args, &request, &error)) {
+        ctx.err << "quorl print: " << error << "\n";
+        return kExitUsage;
+    }
+    if (request.printer.empty() && !FirstPrinter(&request.printer, &error)) {
+        ctx.err << "quorl print: " << error << "\n";
+        return kExitFailure;
+    }
+    std::string previewSource;
+    if (!args.preview.empty() && !JobFileFor(request.printer, request.output, &previewSource, &error)) {
+        ctx.err << "quorl print: " << error << "\n";
+        return kExitFailure;
+    }
+
+    const int total = static_cast<int>(request.images.size()) * request.settings.Copies();
+    const bool showProgress = ctx.errIsTerminal && total >= kProgressFromCards;
+    JobHooks hooks;
+    hooks.stopRequested = [&ctx] { return ctx.stopSignal() != 0; };
+    if (showProgress) {
+        hooks.cardSent = [&ctx](int sent, int all) {
+            ctx.err << "\rquorl print: " << sent << " of " << all << " cards sent" << std::flush;
+        };
+    }
+    const JobResult result = RunPrintJob(request, hooks);
+    if (showProgress && result.cardsSent > 0) ctx.err << "\n";
+    if (!result.Ok()) ctx.err << "quorl print: " << result.message << "\n";
+
+    int status = 0;
+    switch (result.end) {
+        case JobEnd::Done: break;
+        case JobEnd::Stopped: status = kExitSignalBase + ctx.stopSignal(); break;
+        default: status = kExitFailure; break;
+    }
+    // The preview shows what went out, also when the job ended early.
+    const bool sentSomething = result.end == JobEnd::Done || result.end == JobEnd::Failed ||
+                               (result.end == JobEnd::Stopped && result.cardsSent > 0);
+    if (!args.preview.empty() && sentSomething) {
+        std::vector<std::string> written;
+        if (!WriteJobPreview(previewSource, args.preview, request.settings.Landscape(), result.Ok(), &written,
+                             &error)) {
+            ctx.err << "quorl print: " << error << "\n";
+            if (status == 0) status = kExitFailure;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+void AddPrintCommand(CLI::App& app, CommandContext& ctx) {
+    auto args = std::make_shared<PrintArguments>();
+    CLI::App* print = app.add_subcommand("print", "Print pictures on cards, one card per picture, in one job");
+    print->add_option("IMAGE", args->images, "PNG, JPEG, BMP or PNM pictures; a picture of the page's size "
+                                             "(982 x 560 landscape, 560 x 982 portrait) prints dot for dot")
+        ->required();
+    print->add_option("-P,--printer", args->printer, "The printer (default: the first of `quorl printer list`)");
+    print->add_option("-o,--output", args->output,
+                      "Write the job to this file instead of the printer's port; - for stdout");
+    print->add_option("--orientation", args->orientation, "portrait or landscape (default landscape)")
+        ->check(OneOf({"portrait", "landscape"}));
+    print->add_option("--source", args->source, "Where the cards come from: manual or tray (default manual)")
+        ->check(OneOf({"manual", "tray"}));
+    print->add_option("--copies", args->copies, "Cards of each picture, 1 to 999 (default 1)");
+    print->add_option("--colour,--color", args->colour, "bw (black and white) or grey (four levels); default bw")
+        ->check(OneOf({"bw", "grey"}));
+    print->add_option("--halftone", args->halftone,
+                      "How black and white cards show grey: threshold, ordered, diffusion or standard "
+                      "(default diffusion)")
+        ->check(OneOf({"threshold", "ordered", "diffusion", "standard"}));
+    print->add_option("--gamma", args->gamma, "Gamma in hundredths added to 1, -100 to 100 (default 0)");
+    print->add_option("--intensity", args->intensity, "Lighter (up to 100) or darker (down to -100); default 0");
+    print->add_option("--contrast", args->contrast, "Contrast, -100 to 100 (default 0)");
+    print->add_flag("--flip", args->flip, "Turn the card by 180 degrees");
+    print->add_flag("--ticket", args->ticket, "Print on a paper ticket");
+    print->add_option("--fit", args->fit,
+                      "A picture of another size: contain (whole, centred, white around it), cover (fills the card, "
+                      "cut centred) or stretch; default contain")
+        ->check(OneOf({"contain", "cover", "stretch"}));
+    print->add_option("--preview", args->preview,
+                      "Also render the cards from the bytes sent, as PNG files; %d in the name is the card's number");
+    print->add_option("--driver", args->driver, "The driver library (default: quorldrv.so beside quorl)")
+        ->group("");
+    print->callback([args, &ctx] {
+        const int status = RunPrint(*args, ctx);
+        if (status != 0) throw CLI::RuntimeError(status);
+    });
+}

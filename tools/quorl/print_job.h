@@ -1,0 +1,44 @@
+// print_job.h — one print job: every picture checked first, then one card per picture,
+// each decoded and sent before the next is read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "card_settings.h"
+#include "fit.h"
+
+struct PrintRequest {
+    std::u16string printer;
+    std::vector<std::string> images;
+    std::u16string output;      // empty: the printer's port; otherwise the file the job goes to
+    CardSettings settings;
+    Fit fit = Fit::Contain;
+    std::u16string driverPath;  // empty: DefaultDriverPath()
+};
+
+struct JobHooks {
+    // After every card that went out whole: cards sent so far and cards in the job.
+    std::function<void(int sent, int total)> cardSent;
+    // Asked before every card; true ends the job cleanly before that card.
+    std::function<bool()> stopRequested;
+};
+
+enum class JobEnd {
+    Done,
+    Refused,      // before the job: an option, a picture, the driver or the printer
+    NotStarted,   // the port or file could not be opened, or the job's first bytes failed
+    Failed,       // a card could not be read, drawn or sent, or the job could not be finished
+    Stopped,      // stopRequested said so
+};
+
+struct JobResult {
+    JobEnd end = JobEnd::Done;
+    int cardsSent = 0;   // cards that went out whole
+    int cardsTotal = 0;  // pictures times copies
+    std::string message; // one line naming the file, printer or option and the reason
+    bool Ok() const { return end == JobEnd::Done; }
+};
+
+JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks = {});

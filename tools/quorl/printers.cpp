@@ -1,0 +1,258 @@
+// printers.cpp — managing printers through the spooler's client functions.
+#include "printers.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "errors.h"
+#include "wide.h"
+#include "winbase.h"
+#include "winspool.h"
+
+namespace {
+
+// A spooler printer handle, closed when it goes.
+class Printer {
+public:
+    Printer() = default;
+    ~Printer() {
+        if (handle_ != nullptr) ClosePrinter(handle_);
+    }
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    // Opens the printer for printing (PRINTER_ACCESS_USE) or for changing it
+    // (PRINTER_ALL_ACCESS); false with the reason.
+    bool Open(const std::u16string& name, ACCESS_MASK access, std::string* error) {
+        std::u16string copy = name;
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+        if (OpenPrinterW(copy.data(), &handle_, &defaults) == FALSE) {
+            handle_ = nullptr;
+            const DWORD code = GetLastError();
+            *error = PrinterLabel(name) + ": " +
+                     (code == ERROR_ACCESS_DENIED && access != PRINTER_ACCESS_USE
+                          ? "access denied (the printer store cannot be changed by this user)"
+                          : ErrorText(code));
+            return false;
+        }
+        return true;
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// Room for a spooler record with strings behind it, aligned for its pointers.
+using InfoBuffer = std::vector<ULONGLONG>;
+
+// Asks `read(buffer, size, needed)` for the size first, then reads; false with the code.
+template <typename Read>
+bool ReadInfo(InfoBuffer* buffer, Read read, DWORD* code) {
+    DWORD needed = 0;
+    if (read(nullptr, 0, &needed) == FALSE && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        *code = GetLastError();
+        return false;
+    }
+    buffer->assign(needed / sizeof(ULONGLONG) + 1, 0);
+    if (read(reinterpret_cast<LPBYTE>(buffer->data()), static_cast<DWORD>(buffer->size() * sizeof(ULONGLONG)),
+             &needed) == FALSE) {
+        *code = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool ReadInfo2(const Printer& printer, const std::u16string& name, InfoBuffer* buffer, std::string* error) {
+    DWORD code = ERROR_SUCCESS;
+    const bool read = ReadInfo(
+        buffer,
+        [&](LPBYTE data, DWORD size, LPDWORD needed) { return GetPrinterW(printer.get(), 2, data, size, needed); },
+        &code);
+    if (!read) *error = PrinterLabel(name) + ": cannot read its settings: " + ErrorText(code);
+    return read;
+}
+
+std::u16string Text(const WCHAR* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+
+// A value of the printer's data, when it has it.
+std::optional<PrinterValue> ReadValue(const Printer& printer, const char16_t* valueName) {
+    std::u16string name = valueName;
+    DWORD type = REG_NONE;
+    DWORD needed = 0;
+    const DWORD probe = GetPrinterDataW(printer.get(), name.data(), &type, nullptr, 0, &needed);
+    if (probe != ERROR_SUCCESS && probe != ERROR_MORE_DATA) return std::nullopt;
+    PrinterValue value{name, type, std::vector<std::uint8_t>(needed)};
+    if (needed > 0 &&
+        GetPrinterDataW(printer.get(), name.data(), &type, value.bytes.data(), needed, &needed) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.type = type;
+    return value;
+}
+
+// Stores one data value; false with the reason.
+bool StoreValue(const std::u16string& name, const std::u16string& valueName, DWORD type,
+                std::vector<std::uint8_t> bytes, std::string* error) {
+    Printer printer;
+    if (!printer.Open(name, PRINTER_ALL_ACCESS, error)) return false;
+    std::u16string value = valueName;
+    const DWORD status =
+        SetPrinterDataW(printer.get(), value.data(), type, bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (status != ERROR_SUCCESS) {
+        *error = PrinterLabel(name) + ": cannot set \"" + WideToUtf8(valueName) + "\": " + ErrorText(status);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PrinterLabel(const std::u16string& name) { return "printer \"" + WideToUtf8(name) + "\""; }
+
+bool ListPrinters(std::vector<std::u16string>* names, std::string* error) {
+    InfoBuffer buffer;
+    DWORD count = 0;
+    DWORD code = ERROR_SUCCESS;
+    const bool read = ReadInfo(
+        &buffer,
+        [&](LPBYTE data, DWORD size, LPDWORD needed) {
+            return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, data, size, needed, &count);
+        },
+        &code);
+    if (!read) {
+        *error = "cannot list the printers: " + ErrorText(code);
+        return false;
+    }
+    const auto* records = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    names->clear();
+    for (DWORD i = 0; i < count; ++i) names->push_back(Text(records[i].pPrinterName));
+    return true;
+}
+
+bool FirstPrinter(std::u16string* name, std::string* error) {
+    std::vector<std::u16string> names;
+    if (!ListPrinters(&names, error)) return false;
+    if (names.empty()) {
+        *error = "there is no printer; add one with \"quorl printer add\"";
+        return false;
+    }
+    *name = names.front();
+    return true;
+}
+
+bool ReadPrinter(const std::u16string& name, PrinterDetails* details, std::string* error) {
+    Printer printer;
+    InfoBuffer buffer;
+    if (!printer.Open(name, PRINTER_ACCESS_USE, error) || !ReadInfo2(printer, name, &buffer, error)) return false;
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    details->name = Text(info.pPrinterName);
+    details->port = Text(info.pPortName);
+    details->driver = Text(info.pDriverName);
+    details->attributes = info.Attributes;
+    details->devmodeBytes =
+        info.pDevMode != nullptr ? std::size_t{info.pDevMode->dmSize} + info.pDevMode->dmDriverExtra : 0;
+    details->values.clear();
+    std::vector<const char16_t*> known(std::begin(kAreaValueNames), std::end(kAreaValueNames));
+    known.push_back(kHalftoneSetupName);
+    known.push_back(kPrivateDevmodeName);
+    for (const char16_t* valueName : known) {
+        if (std::optional<PrinterValue> value = ReadValue(printer, valueName)) details->values.push_back(*value);
+    }
+    return true;
+}
+
+bool AddPrinter(const NewPrinter& printer, std::string* error) {
+    std::u16string name = printer.name;
+    std::u16string port = printer.port;
+    std::u16string driver = printer.driver;
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    info.Attributes = printer.queued ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
+    const HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (added == nullptr) {
+        const DWORD code = GetLastError();
+        *error = PrinterLabel(printer.name) + ": cannot add it: " +
+                 (code == ERROR_ACCESS_DENIED ? "access denied (the printer store cannot be changed by this user)"
+                                              : ErrorText(code));
+        return false;
+    }
+    ClosePrinter(added);
+    return true;
+}
+
+bool RemovePrinter(const std::u16string& name, std::string* error) {
+    Printer printer;
+    if (!printer.Open(name, PRINTER_ALL_ACCESS, error)) return false;
+    if (DeletePrinter(printer.get()) == FALSE) {
+        const DWORD code = GetLastError();
+        *error = PrinterLabel(name) + ": cannot remove it: " +
+                 (code == ERROR_NOT_SUPPORTED ? "it is the built-in printer, which is there while no other is"
+                                              : ErrorText(code));
+        return false;
+    }
+    return true;
+}
+
+bool ChangePrinter(const std::u16string& name, const PrinterChange& change, std::string* error) {
+    Printer printer;
+    InfoBuffer buffer;
+    if (!printer.Open(name, PRINTER_ALL_ACCESS, error) || !ReadInfo2(printer, name, &buffer, error)) return false;
+    PRINTER_INFO_2W info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    std::u16string port = change.port.value_or(u"");
+    std::u16string driver = change.driver.value_or(u"");
+    // Fields left none keep what the printer has (its port, driver and device mode).
+    info.pPortName = change.port ? port.data() : nullptr;
+    info.pDriverName = change.driver ? driver.data() : nullptr;
+    info.pDevMode = nullptr;
+    if (change.queued) {
+        info.Attributes &= ~(PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT);
+        info.Attributes |= *change.queued ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
+    }
+    if (SetPrinterW(printer.get(), 2, reinterpret_cast<LPBYTE>(&info), 0) == FALSE) {
+        *error = PrinterLabel(name) + ": cannot change it: " + ErrorText(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool IsAreaValueName(const std::u16string& valueName) {
+    return std::any_of(std::begin(kAreaValueNames), std::end(kAreaValueNames),
+                       [&](const char16_t* known) { return valueName == known; });
+}
+
+bool SetAreaValue(const std::u16string& name, const std::u16string& valueName, long value, std::string* error) {
+    if (!IsAreaValueName(valueName) || value < kMinAreaValue || value > kMaxAreaValue) {
+        *error = PrinterLabel(name) + ": \"" + WideToUtf8(valueName) + "\" cannot be set to " + std::to_string(value);
+        return false;
+    }
+    // A 4-byte signed integer, least significant byte first.
+    const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+    return StoreValue(name, valueName, REG_DWORD,
+                      {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                       static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)},
+                      error);
+}
+
+bool SetHalftoneSetup(const std::u16string& name, const std::vector<std::uint8_t>& record, std::string* error) {
+    if (record.empty() || record.size() > kMaxHalftoneSetup) {
+        *error = PrinterLabel(name) + ": a halftone setup has 1 to " + std::to_string(kMaxHalftoneSetup) +
+                 " bytes, not " + std::to_string(record.size());
+        return false;
+    }
+    return StoreValue(name, kHalftoneSetupName, REG_BINARY, record, error);
+}
+
+bool DeletePrinterValue(const std::u16string& name, const std::u16string& valueName, std::string* error) {
+    Printer printer;
+    if (!printer.Open(name, PRINTER_ALL_ACCESS, error)) return false;
+    std::u16string value = valueName;
+    const DWORD status = DeletePrinterDataW(printer.get(), value.data());
+    if (status != ERROR_SUCCESS) {
+        *error = PrinterLabel(name) + ": cannot remove \"" + WideToUtf8(valueName) + "\": " +
+                 (status == ERROR_FILE_NOT_FOUND ? "it has no such value" : ErrorText(status));
+        return false;
+    }
+    return true;
+}
