@@ -1,6 +1,7 @@
 // stream.cpp — speed of the card image streams: SendMonoPage and SendGreyPage on a full
 // 982 x 560 card, both orientations, for a photo and for a typical ID-card design, the
-// writes going to an in-memory printer of the test spooler.
+// writes going to an in-memory printer of the test spooler, which keeps no record of them
+// while the sends are timed.
 //
 // "stream" runs on a page that is already converted (one bit, or the grey levels), so it
 // measures the line stream alone; "card" re-makes the 24-bit page before every iteration
@@ -167,11 +168,14 @@ void RunCard(benchmark::State& state, Stream stream, Content content, bool portr
     }
     const size_t bytes = qtest::WrittenBytes().size();
     const size_t writes = qtest::Writes().size();
+    qtest::ClearEvents();
+    qtest::KeepEvents(false);  // time the stream, not the copies the record would make
     for (auto _ : state) {
-        state.PauseTiming();
-        qtest::ClearEvents();
-        if (convert) bench.Remake();
-        state.ResumeTiming();
+        if (convert) {
+            state.PauseTiming();
+            bench.Remake();
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(send());
     }
     state.counters["bytes/card"] = static_cast<double>(bytes);

@@ -34,13 +34,19 @@ void FillSubByteRow(BYTE* row, LONG left, LONG right, ULONG bpp, BYTE value) {
     for (; x < right; ++x) SetSubBytePixel(row, x, bpp, value);
 }
 
-// Fills pixels [left, right) of a 24- or 32-bit row with blue, green, red (and 0).
+// Fills pixels [left, right) of a 24- or 32-bit row with blue, green, red (and 0). A grey
+// in a 24-bit row is one byte value throughout.
 void FillColourRow(BYTE* row, LONG left, LONG right, ULONG bytesPerPixel, ULONG color) {
     const BYTE red = static_cast<BYTE>(color & 0xFF);
     const BYTE green = static_cast<BYTE>((color >> 8) & 0xFF);
     const BYTE blue = static_cast<BYTE>((color >> 16) & 0xFF);
-    for (BYTE* p = row + static_cast<std::size_t>(left) * bytesPerPixel;
-         p < row + static_cast<std::size_t>(right) * bytesPerPixel; p += bytesPerPixel) {
+    BYTE* const begin = row + static_cast<std::size_t>(left) * bytesPerPixel;
+    BYTE* const end = row + static_cast<std::size_t>(right) * bytesPerPixel;
+    if (bytesPerPixel == 3 && red == green && green == blue) {
+        std::memset(begin, red, static_cast<std::size_t>(end - begin));
+        return;
+    }
+    for (BYTE* p = begin; p < end; p += bytesPerPixel) {
         p[0] = blue;
         p[1] = green;
         p[2] = red;
@@ -50,6 +56,8 @@ void FillColourRow(BYTE* row, LONG left, LONG right, ULONG bytesPerPixel, ULONG 
 
 }  // namespace
 
+// Fills the rectangle, clipped to the surface, with the colour: a palette index on 1-, 4-
+// and 8-bit surfaces, else red, green, blue from the low byte up.
 PLATFORM_API BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
     RasterView view;
     if (rect == nullptr || !platform::engine::ViewSurface(surface, &view)) {
@@ -58,6 +66,9 @@ PLATFORM_API BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
     }
     RECTL area = *rect;
     if (!platform::engine::ClipToSurface(&area, view.width, view.height, nullptr)) return TRUE;
+    // 24- and 32-bit rows after the first are copies of its filled span.
+    const BYTE* filled = nullptr;
+    const std::size_t bytesPerPixel = view.bitsPerPixel / 8;
     for (LONG y = area.top; y < area.bottom; ++y) {
         BYTE* row = view.Row(y);
         switch (view.bitsPerPixel) {
@@ -71,7 +82,14 @@ PLATFORM_API BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
                         static_cast<std::size_t>(area.right - area.left));
             break;
         default:
-            FillColourRow(row, area.left, area.right, view.bitsPerPixel / 8, color);
+            if (filled != nullptr) {
+                const std::size_t offset = static_cast<std::size_t>(area.left) * bytesPerPixel;
+                std::memcpy(row + offset, filled + offset,
+                            static_cast<std::size_t>(area.right - area.left) * bytesPerPixel);
+            } else {
+                FillColourRow(row, area.left, area.right, static_cast<ULONG>(bytesPerPixel), color);
+                filled = row;
+            }
             break;
         }
     }

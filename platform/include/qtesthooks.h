@@ -23,7 +23,7 @@ struct DataValue {
 struct PrinterSpec {
     std::u16string name;
     std::u16string driverName = u"MV7";
-    std::u16string port;  // empty: an in-memory port (the writes are only recorded)
+    std::u16string port;  // empty: an in-memory port (the writes are only recorded, if at all)
     DWORD attributes = 0x2;  // PRINTER_ATTRIBUTE_DIRECT
     std::map<std::u16string, DataValue> data;
     std::vector<BYTE> devmode;  // the printer's stored device mode; empty for none
@@ -74,6 +74,11 @@ QTEST_API void FailAllocationAt(int k);
 // Allocations made since Reset(), and blocks not yet freed.
 QTEST_API int AllocationCount();
 QTEST_API int OutstandingAllocations();
+
+// Whether calls are recorded (on after Reset()). Off, the spooler keeps no events and a
+// write copies nothing for the record, so a benchmark can send to an in-memory printer
+// and time the sending alone; the events kept before stay.
+QTEST_API void KeepEvents(bool keep);
 
 QTEST_API const std::vector<Event>& Events();
 // The byte payloads of every Write event, in order (failed ones included).

@@ -109,8 +109,10 @@ PLATFORM_API BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE bu
                                 LPDWORD needed, LPDWORD returned);
 
 // Jobs. StartDocPrinterW returns the job id, 0 on failure. A printer with
-// PRINTER_ATTRIBUTE_DIRECT sends each write straight to its port; a queued printer keeps
-// the job and sends it to the port when the job ends. A failed port write fails the call.
+// PRINTER_ATTRIBUTE_DIRECT sends the job's bytes to its port as the job runs, page by page,
+// without spooling the job: every page is on the port when EndPagePrinter returns. A queued
+// printer keeps the job and sends it to the port when the job ends. A failed port write
+// fails the call that sent the bytes (WritePrinter, EndPagePrinter or EndDocPrinter).
 PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 PLATFORM_API BOOL StartPagePrinter(HANDLE printer);
 PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written);

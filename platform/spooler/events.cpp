@@ -2,6 +2,7 @@
 #include "spooler/events.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -9,12 +10,16 @@ namespace platform::spooler {
 namespace {
 
 struct EventState {
-    std::mutex lock;
+    std::mutex lock;  // guards the events and the two switches
     bool recording = false;
+    bool keep = true;
+    // recording && keep, read by every call without the lock.
+    std::atomic<bool> keeping{false};
     std::vector<qtest::Event> events;
-    // Calls of WritePrinter still to come before the fault; 0 when none is armed.
-    int failIn = 0;
-    int shortIn = 0;
+    // Calls of WritePrinter still to come before the fault; 0 when none is armed. Counted
+    // down without the lock, so that a write pays no lock for faults nobody armed.
+    std::atomic<int> failIn{0};
+    std::atomic<int> shortIn{0};
 };
 
 // The record and the faults, built on first use and kept to the end of the process.
@@ -24,31 +29,36 @@ EventState& State() {
 }
 
 // Counts a call down towards its fault; true for the call the fault was armed for.
-bool CountDown(int& remaining) {
-    if (remaining <= 0) return false;
-    return --remaining == 0;
+bool CountDown(std::atomic<int>& remaining) {
+    int value = remaining.load(std::memory_order_relaxed);
+    while (value > 0) {
+        if (remaining.compare_exchange_weak(value, value - 1, std::memory_order_relaxed)) return value == 1;
+    }
+    return false;
+}
+
+// Sets the switches together with the flag that mirrors them. Caller holds the lock.
+void SetSwitchesLocked(EventState& s, bool recording, bool keep) {
+    s.recording = recording;
+    s.keep = keep;
+    s.keeping.store(recording && keep, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-// Keeps the event when recording is on.
+// Keeps the event when recording is on and events are kept.
 void RecordEvent(qtest::Event event) {
     EventState& s = State();
     std::lock_guard guard(s.lock);
-    if (s.recording) s.events.push_back(std::move(event));
+    if (s.recording && s.keep) s.events.push_back(std::move(event));
 }
 
 // Whether RecordEvent keeps anything.
-bool Recording() {
-    EventState& s = State();
-    std::lock_guard guard(s.lock);
-    return s.recording;
-}
+bool Recording() { return State().keeping.load(std::memory_order_relaxed); }
 
 // Counts every armed fault down by one call; a failure wins over a short write.
 WriteFault NextWriteFault() {
     EventState& s = State();
-    std::lock_guard guard(s.lock);
     const bool fail = CountDown(s.failIn);
     const bool cut = CountDown(s.shortIn);
     if (fail) return WriteFault::Fail;
@@ -56,11 +66,11 @@ WriteFault NextWriteFault() {
     return WriteFault::None;
 }
 
-// Empty record, no faults armed, recording on.
+// Empty record, no faults armed, recording on, events kept.
 void ResetEvents() {
     EventState& s = State();
     std::lock_guard guard(s.lock);
-    s.recording = true;
+    SetSwitchesLocked(s, true, true);
     s.events.clear();
     s.failIn = 0;
     s.shortIn = 0;
@@ -73,17 +83,16 @@ namespace qtest {
 using platform::spooler::State;
 
 // Arms (k > 0) or disarms the failed write; a new call replaces the armed one.
-QTEST_API void FailWriteAt(int k) {
-    auto& s = State();
-    std::lock_guard guard(s.lock);
-    s.failIn = k > 0 ? k : 0;
-}
+QTEST_API void FailWriteAt(int k) { State().failIn = k > 0 ? k : 0; }
 
 // Arms (k > 0) or disarms the short write; a new call replaces the armed one.
-QTEST_API void ShortWriteAt(int k) {
+QTEST_API void ShortWriteAt(int k) { State().shortIn = k > 0 ? k : 0; }
+
+// Turns keeping events on or off; the events kept so far stay.
+QTEST_API void KeepEvents(bool keep) {
     auto& s = State();
     std::lock_guard guard(s.lock);
-    s.shortIn = k > 0 ? k : 0;
+    platform::spooler::SetSwitchesLocked(s, s.recording, keep);
 }
 
 // The events in call order; read it while no other thread calls the spooler.

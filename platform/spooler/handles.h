@@ -22,9 +22,9 @@ inline constexpr ACCESS_MASK kAdministerRights = 0x00000004 /* PRINTER_ACCESS_AD
 
 struct Job {
     DWORD id = 0;
-    bool direct = false;       // each write goes to the port at once
+    bool direct = false;       // the bytes go to the port as the job runs, page by page
     PortTarget target;         // the printer's port, or the document's output file
-    Port port;                 // direct: open from StartDoc to EndDoc
+    Port port;                 // direct: open from StartDoc to EndDoc (sent when the job goes)
     std::vector<BYTE> spool;   // queued: the job's bytes until EndDoc
 };
 
@@ -40,7 +40,7 @@ HANDLE AddHandle(std::shared_ptr<PrinterHandle> handle);
 std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle);
 // Removes the handle; its record lives on while a call still uses it.
 std::shared_ptr<PrinterHandle> TakeHandle(HANDLE handle);
-// Forgets every handle (part of qtest::Reset()); their jobs end without reaching the port.
+// Forgets every handle (part of qtest::Reset()); their jobs end as AbortPrinter ends one.
 void DropAllHandles();
 
 // A new job id, from 1 up (back to 1 at a reset).

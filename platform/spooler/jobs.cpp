@@ -1,10 +1,12 @@
 // jobs.cpp — documents, pages and writes.
 //
 // A direct printer (PRINTER_ATTRIBUTE_DIRECT) opens its port when the document starts and
-// hands every write straight to it, so a failed port write fails that WritePrinter. Any
+// sends the bytes to it as the job runs, without spooling the job: the port gathers writes
+// in its buffer (port.h), and every EndPagePrinter sends what it holds, so each page is on
+// the port when its end returns. A failed send fails the call that made it: the
+// WritePrinter whose bytes did not fit the buffer, EndPagePrinter or EndDocPrinter. Any
 // other printer keeps the document's bytes and sends them at EndDocPrinter, which then
-// fails when the port cannot take them. Pages only mark the stream: writes need a document,
-// not a page.
+// fails when the port cannot take them. Writes need a document, not a page.
 #include <new>
 
 #include "spooler/entry.h"
@@ -56,11 +58,14 @@ DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
         *written = count;
         return ERROR_SUCCESS;
     }
-    std::size_t delivered = 0;
-    const DWORD status = job.port.Write(data, count, &delivered);
-    *written = static_cast<DWORD>(delivered);
+    std::size_t taken = 0;
+    const DWORD status = job.port.Write(data, count, &taken);
+    *written = static_cast<DWORD>(taken);
     return status;
 }
+
+// Ends a page: a direct job's buffered bytes go to the port now.
+DWORD EndJobPage(Job& job) { return job.direct ? job.port.Flush() : DWORD{ERROR_SUCCESS}; }
 
 // Ends the document: a queued job goes to its target now.
 DWORD EndJob(Job& job) {
@@ -145,7 +150,7 @@ PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWOR
     return Finish(status);
 }
 
-// Marks a page end; needs a document.
+// Ends a page: a direct printer's page is on its port when this returns; needs a document.
 PLATFORM_API BOOL EndPagePrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) {
@@ -153,7 +158,7 @@ PLATFORM_API BOOL EndPagePrinter(HANDLE printer) {
         return Finish(ERROR_INVALID_HANDLE);
     }
     std::lock_guard guard(handle->lock);
-    const DWORD status = handle->job != nullptr ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_SPL_NO_STARTDOC};
+    const DWORD status = handle->job != nullptr ? EndJobPage(*handle->job) : DWORD{ERROR_SPL_NO_STARTDOC};
     RecordCall(qtest::EventKind::EndPage, handle->printer, status == ERROR_SUCCESS);
     return Finish(status);
 }
@@ -175,7 +180,8 @@ PLATFORM_API BOOL EndDocPrinter(HANDLE printer) {
     return Finish(status);
 }
 
-// Drops the document: a queued job's bytes never reach the port; a direct job's stay there.
+// Drops the document: a queued job's bytes never reach the port; a direct job's bytes
+// written so far are sent and stay there.
 PLATFORM_API BOOL AbortPrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);

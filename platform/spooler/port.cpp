@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "kernel/internal.h"
 #include "spooler/errors.h"
@@ -60,29 +62,59 @@ DWORD Port::Open(const PortTarget& target) {
     return ERROR_SUCCESS;
 }
 
-// Writes everything, resuming after partial writes and interruptions.
-DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* delivered) {
-    if (fd_ < 0) {  // the in-memory sink takes everything
-        *delivered = size;
-        return ERROR_SUCCESS;
-    }
-    *delivered = 0;
-    while (*delivered < size) {
-        const ssize_t n = ::write(fd_, data + *delivered, size - *delivered);
+// Sends the bytes, resuming after partial writes and interruptions.
+DWORD Port::Send(const BYTE* data, std::size_t size, std::size_t* sent) {
+    *sent = 0;
+    while (*sent < size) {
+        const ssize_t n = ::write(fd_, data + *sent, size - *sent);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
         if (n == 0) return ERROR_WRITE_FAULT;
-        *delivered += static_cast<std::size_t>(n);
+        *sent += static_cast<std::size_t>(n);
     }
     return ERROR_SUCCESS;
 }
 
-// Closes the port; a failed close (data not written) is reported.
+// Buffers the bytes, sending the buffer first when they do not fit.
+DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* taken) {
+    *taken = 0;
+    if (fd_ < 0) {  // the in-memory sink takes everything
+        *taken = size;
+        return ERROR_SUCCESS;
+    }
+    if (buffered_ + size > kPortBufferSize) {
+        if (const DWORD flushed = Flush(); flushed != ERROR_SUCCESS) return flushed;
+    }
+    if (buffer_ == nullptr && size < kPortBufferSize) {
+        // Without the memory for a buffer the bytes go straight out.
+        buffer_.reset(new (std::nothrow) BYTE[kPortBufferSize]);
+    }
+    if (buffer_ == nullptr || size >= kPortBufferSize) return Send(data, size, taken);
+    std::memcpy(buffer_.get() + buffered_, data, size);
+    buffered_ += size;
+    *taken = size;
+    return ERROR_SUCCESS;
+}
+
+// Sends the buffer; what a failed send left stays at the front of the buffer.
+DWORD Port::Flush() {
+    if (fd_ < 0 || buffered_ == 0) return ERROR_SUCCESS;
+    std::size_t sent = 0;
+    const DWORD status = Send(buffer_.get(), buffered_, &sent);
+    buffered_ -= sent;
+    if (buffered_ != 0) std::memmove(buffer_.get(), buffer_.get() + sent, buffered_);
+    return status;
+}
+
+// Sends the buffer and closes the port; a failed send or close (data not written) is reported.
 DWORD Port::Close() {
     if (fd_ < 0) return ERROR_SUCCESS;
+    const DWORD flushed = Flush();
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+    buffered_ = 0;
+    const DWORD closed = ::close(fd) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+    return flushed != ERROR_SUCCESS ? flushed : closed;
 }
 
 }  // namespace platform::spooler

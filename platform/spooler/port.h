@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "windef.h"
@@ -22,7 +23,14 @@ struct PortTarget {
 // in-memory sink; anywhere else an empty port (or "FILE:" alone) is ERROR_INVALID_NAME.
 DWORD ResolvePort(const std::u16string& port, bool inMemoryStore, PortTarget* out);
 
-// An open port; closed by Close or when it goes.
+// Bytes a port holds before it sends them: a job's many small writes leave the process
+// in few system calls.
+inline constexpr std::size_t kPortBufferSize = 64 * 1024;
+
+// An open port; closed by Close or when it goes. Writes are gathered in a buffer of
+// kPortBufferSize bytes and sent when the next write would not fit, at Flush and at Close
+// (so also when the port goes); a write larger than the buffer is sent at once. A send
+// that fails keeps the bytes it could not send, in order, for the next send.
 class Port {
 public:
     Port() = default;
@@ -31,13 +39,23 @@ public:
     Port& operator=(const Port&) = delete;
 
     DWORD Open(const PortTarget& target);
-    // Sends the bytes; *delivered tells how many reached the port, also on failure.
-    DWORD Write(const BYTE* data, std::size_t size, std::size_t* delivered);
-    // Closes the port; ERROR_SUCCESS when it was not open.
+    // Takes the bytes; *taken tells how many the port took, also on failure. A failure is
+    // a send that failed: of the buffer (nothing of these bytes was taken) or of a write
+    // too large for the buffer (the bytes sent before the failure were taken).
+    DWORD Write(const BYTE* data, std::size_t size, std::size_t* taken);
+    // Sends what the buffer holds.
+    DWORD Flush();
+    // Sends what the buffer holds and closes the port; ERROR_SUCCESS when it was not open.
+    // The first failure is reported; the port is closed either way.
     DWORD Close();
 
 private:
+    // Sends the bytes, resuming after partial writes and interruptions.
+    DWORD Send(const BYTE* data, std::size_t size, std::size_t* sent);
+
     int fd_ = -1;
+    std::unique_ptr<BYTE[]> buffer_;  // made by the first write that is buffered
+    std::size_t buffered_ = 0;
 };
 
 }  // namespace platform::spooler

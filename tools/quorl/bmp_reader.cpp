@@ -44,6 +44,7 @@ std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; 
 std::uint32_t Le16(std::span<const std::uint8_t> b, std::size_t at) { return Le16(b.data() + at); }
 std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) { return Le32(b.data() + at); }
 
+// The info headers read: the 40-byte one and its longer successors.
 bool IsSupportedHeaderSize(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
@@ -164,6 +165,7 @@ bool PutIndexed(std::span<const std::uint8_t> bytes, const BmpLayout& layout, st
     return true;
 }
 
+// One colour of a bit-field pixel brought to 0 ... 255.
 std::uint8_t Field(std::uint32_t pixel, const ColourMask& mask) {
     const std::uint32_t value = (pixel & mask.mask) >> mask.shift;
     return static_cast<std::uint8_t>((std::uint64_t{value} * 255 + mask.max / 2) / mask.max);

@@ -1,6 +1,8 @@
 // card_device.cpp — playing the engine and the spooler towards the driver.
 #include "card_device.h"
 
+#include <vector>
+
 #include "enghost.h"
 #include "errors.h"
 #include "printers.h"
@@ -16,11 +18,13 @@ constexpr char16_t kDriverFileName[] = u"quorldrv.so";
 // fills them all with none.
 constexpr ULONG kStandardPatterns = 6;
 
+// An entry of the driver's function table as the entry point it is.
 template <class F>
 F Entry(PFN function) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(function));
 }
 
+// An export of the driver library, or none.
 template <class F>
 F Export(HMODULE library, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
@@ -198,7 +202,10 @@ bool CardDevice::StartJob(const std::u16string& outputFile, std::string* error) 
 }
 
 bool CardDevice::PrintCard(const Picture& picture, const Placement& placement, std::string* error) {
-    StartPagePrinter(printer_);
+    if (StartPagePrinter(printer_) == FALSE) {
+        *error = "the spooler refused a new page: " + LastReason("no reason was given");
+        return false;
+    }
     SetLastError(ERROR_SUCCESS);
     bool ok = driver_.startPage(surfobj_) != FALSE;
     if (!ok) *error = LastReason("the printer took fewer bytes than were sent");
@@ -215,7 +222,12 @@ bool CardDevice::PrintCard(const Picture& picture, const Placement& placement, s
         ok = driver_.sendPage(surfobj_) != FALSE;
         if (!ok) *error = LastReason("the printer took fewer bytes than were sent");
     }
-    EndPagePrinter(printer_);
+    // A direct printer may hand the page to its port only now, so the card is out only when
+    // the page ends well.
+    if (EndPagePrinter(printer_) == FALSE && ok) {
+        *error = LastReason("the page could not be ended");
+        ok = false;
+    }
     return ok;
 }
 

@@ -38,8 +38,8 @@ public:
     // Starts a document on the printer: into `outputFile`, or to the printer's port when it
     // is empty. False with the reason (the port or file could not be opened...).
     bool StartJob(const std::u16string& outputFile, std::string* error);
-    // One card: a spooler page, the driver's page start, the picture drawn into the page
-    // and the page sent. False with the reason.
+    // One card: a spooler page, the driver's page start, the picture drawn into the page,
+    // the page sent and the spooler page ended. False with the reason.
     bool PrintCard(const Picture& picture, const Placement& placement, std::string* error);
     // Ends the document in the driver and in the spooler; `aborted` tells the driver that
     // the job stops early. False with the reason when the spooler could not finish it.

@@ -35,10 +35,10 @@ std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const
 }
 
 bool CheckCardSettings(const CardSettings& settings, std::string* error) {
-    const auto outside = [](const std::optional<int>& value, int low, int high) {
+    const auto outside = [](const std::optional<long>& value, long low, long high) {
         return value && (*value < low || *value > high);
     };
-    const auto range = [](int low, int high) { return std::to_string(low) + " to " + std::to_string(high); };
+    const auto range = [](long low, long high) { return std::to_string(low) + " to " + std::to_string(high); };
     if (outside(settings.copies, kMinCopies, kMaxCopies)) {
         *error = "--copies: " + std::to_string(*settings.copies) + " is out of range (" +
                  range(kMinCopies, kMaxCopies) + ")";
@@ -46,7 +46,7 @@ bool CheckCardSettings(const CardSettings& settings, std::string* error) {
     }
     const struct {
         const char* option;
-        const std::optional<int>& value;
+        const std::optional<long>& value;
     } tones[] = {{"--gamma", settings.gamma}, {"--intensity", settings.intensity}, {"--contrast", settings.contrast}};
     for (const auto& tone : tones) {
         if (outside(tone.value, kMinTone, kMaxTone)) {

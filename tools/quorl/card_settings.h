@@ -7,10 +7,10 @@
 #include "winnt/common/devmode/devmode.h"
 
 // Limits of the options.
-inline constexpr int kMinCopies = 1;
-inline constexpr int kMaxCopies = 999;
-inline constexpr int kMinTone = -100;  // gamma, intensity and contrast
-inline constexpr int kMaxTone = 100;
+inline constexpr long kMinCopies = 1;
+inline constexpr long kMaxCopies = 999;
+inline constexpr long kMinTone = -100;  // gamma, intensity and contrast
+inline constexpr long kMaxTone = 100;
 
 enum class CardOrientation { Portrait, Landscape };
 enum class CardSource { Manual, Tray };
@@ -20,12 +20,12 @@ enum class CardColour { BlackAndWhite, Grey };
 struct CardSettings {
     std::optional<CardOrientation> orientation;
     std::optional<CardSource> source;
-    std::optional<int> copies;
+    std::optional<long> copies;
     std::optional<CardColour> colour;
     std::optional<HalftoneMethod> halftone;
-    std::optional<int> gamma;
-    std::optional<int> intensity;
-    std::optional<int> contrast;
+    std::optional<long> gamma;
+    std::optional<long> intensity;
+    std::optional<long> contrast;
     bool flip = false;
     bool ticket = false;
 
@@ -33,7 +33,7 @@ struct CardSettings {
     bool AnyGiven() const;
     // Whether the card comes out landscape (the driver's own choice when none is given).
     bool Landscape() const { return orientation.value_or(CardOrientation::Landscape) == CardOrientation::Landscape; }
-    int Copies() const { return copies.value_or(1); }
+    int Copies() const { return static_cast<int>(copies.value_or(1)); }
 };
 
 // The device mode for the printer that carries the settings, built by the settings model

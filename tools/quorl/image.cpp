@@ -36,16 +36,6 @@ BITMAPINFOHEADER Picture::Header() const {
     return header;
 }
 
-const char* FormatName(ImageFormat format) {
-    switch (format) {
-        case ImageFormat::Png: return "PNG";
-        case ImageFormat::Jpeg: return "JPEG";
-        case ImageFormat::Bmp: return "BMP";
-        case ImageFormat::Pnm: return "PNM";
-    }
-    return "image";
-}
-
 bool CheckImageSize(long long width, long long height, std::string* error) {
     if (width < 1 || height < 1) {
         *error = "the picture is empty (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)";

@@ -43,9 +43,6 @@ struct Picture {
     BITMAPINFOHEADER Header() const;
 };
 
-// The format's name for messages ("PNG").
-const char* FormatName(ImageFormat format);
-
 // Recognises the format by its first bytes and reads the size; false with the reason.
 bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
 // Decodes the whole picture; false with the reason (the picture is then undefined).

@@ -6,7 +6,7 @@
 
 #include "wide.h"
 
-CLI::Validator OneOf(std::vector<std::string> words) {
+CLI::Validator OneOfWords(const std::vector<std::string>& words) {
     std::string list;
     for (std::size_t i = 0; i < words.size(); ++i)
         list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
@@ -23,7 +23,13 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 bool ReadWhole(const std::string& option, const std::string& text, long* value, std::string* error) {
     long parsed = 0;
     const char* end = text.data() + text.size();
-    const auto [stop, status] = std::from_chars(text.data(), end, parsed);
+    // "+20" reads as 20, as people write a lighter intensity.
+    const char* start = text.size() > 1 && text[0] == '+' && text[1] != '-' ? text.data() + 1 : text.data();
+    const auto [stop, status] = std::from_chars(start, end, parsed);
+    if (!text.empty() && status == std::errc::result_out_of_range && stop == end) {
+        *error = option + ": " + text + " is out of range";
+        return false;
+    }
     if (text.empty() || status != std::errc() || stop != end) {
         *error = option + ": \"" + text + "\" is not a whole number";
         return false;

@@ -66,6 +66,7 @@ struct PnmLayout {
     std::size_t dataOffset = 0;
 };
 
+// The kinds by their digit: bitmaps (1, 4), binary forms (4-6), colour (3, 6).
 bool IsBitmap(char kind) { return kind == '1' || kind == '4'; }
 bool IsBinary(char kind) { return kind >= '4'; }
 int Channels(char kind) { return kind == '3' || kind == '6' ? 3 : 1; }

@@ -83,14 +83,13 @@ bool JobFileFor(const std::u16string& printer, const std::u16string& output, std
 }
 
 bool WriteJobPreview(const std::string& jobPath, const std::string& pattern, bool landscape, bool checkJob,
-                     std::vector<std::string>* written, std::string* error) {
+                     std::string* error) {
     std::vector<std::uint8_t> bytes;
     if (!ReadJob(jobPath, &bytes, error)) return false;
     vprint::ViewOptions options;
     options.page = true;
     options.layout.orientation = landscape ? vprint::Orientation::Landscape : vprint::Orientation::Portrait;
     const vprint::PreviewResult result = vprint::WritePreview(bytes, pattern, options);
-    *written = result.written;
     if (!result.problems.empty()) {
         *error = "--preview: cannot write " + result.problems.front();
         return false;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // The file the job's bytes land in: the output file, or else the printer's port when it is
 // a file. False with the reason when the job cannot be read back (standard output, a
@@ -15,4 +14,4 @@ bool JobFileFor(const std::u16string& printer, const std::u16string& output, std
 // that could not be written, or (when `checkJob`) a check of the job's bytes that failed;
 // a job that ended early is not checked, as its last card may be cut.
 bool WriteJobPreview(const std::string& jobPath, const std::string& pattern, bool landscape, bool checkJob,
-                     std::vector<std::string>* written, std::string* error);
+                     std::string* error);

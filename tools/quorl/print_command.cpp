@@ -1,5 +1,4 @@
 // print_command.cpp — `quorl print [options] IMAGE...`: one card per picture, one job.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +14,16 @@ namespace {
 // Where "-o -" sends the job.
 constexpr char16_t kStandardOutput[] = u"/dev/stdout";
 
+const Choices<CardOrientation> kOrientations = {{"portrait", CardOrientation::Portrait},
+                                                {"landscape", CardOrientation::Landscape}};
+const Choices<CardSource> kSources = {{"manual", CardSource::Manual}, {"tray", CardSource::Tray}};
+const Choices<CardColour> kColours = {{"bw", CardColour::BlackAndWhite}, {"grey", CardColour::Grey}};
+const Choices<HalftoneMethod> kHalftones = {{"threshold", Threshold},
+                                            {"ordered", OrderedDither},
+                                            {"diffusion", FloydSteinberg},
+                                            {"standard", StandardHalftoning}};
+const Choices<Fit> kFits = {{"contain", Fit::Contain}, {"cover", Fit::Cover}, {"stretch", Fit::Stretch}};
+
 struct PrintArguments {
     std::vector<std::string> images;
     std::string printer;
@@ -29,34 +38,27 @@ struct PrintArguments {
     std::string contrast;
     bool flip = false;
     bool ticket = false;
-    std::string fit = "contain";
+    std::string fit;
     std::string preview;
     std::string driver;
 };
 
 // A number option that was given; false with the message when it does not read.
-bool ReadNumber(const std::string& option, const std::string& text, std::optional<int>* value, std::string* error) {
+bool ReadNumber(const std::string& option, const std::string& text, std::optional<long>* value, std::string* error) {
     if (text.empty()) return true;
     long number = 0;
     if (!ReadWhole(option, text, &number, error)) return false;
-    // Far outside every range; the range check then names it.
-    *value = static_cast<int>(std::clamp(number, -1000000L, 1000000L));
+    *value = number;
     return true;
 }
 
 // The request the arguments make; false with the message (the command line is wrong).
 bool MakeRequest(const PrintArguments& args, PrintRequest* request, std::string* error) {
     CardSettings& s = request->settings;
-    if (!args.orientation.empty())
-        s.orientation = args.orientation == "portrait" ? CardOrientation::Portrait : CardOrientation::Landscape;
-    if (!args.source.empty()) s.source = args.source == "tray" ? CardSource::Tray : CardSource::Manual;
-    if (!args.colour.empty()) s.colour = args.colour == "grey" ? CardColour::Grey : CardColour::BlackAndWhite;
-    if (!args.halftone.empty()) {
-        s.halftone = args.halftone == "threshold" ? Threshold
-                     : args.halftone == "ordered" ? OrderedDither
-                     : args.halftone == "standard" ? StandardHalftoning
-                                                   : FloydSteinberg;
-    }
+    s.orientation = Chosen(kOrientations, args.orientation);
+    s.source = Chosen(kSources, args.source);
+    s.colour = Chosen(kColours, args.colour);
+    s.halftone = Chosen(kHalftones, args.halftone);
     if (!ReadNumber("--copies", args.copies, &s.copies, error) || !ReadNumber("--gamma", args.gamma, &s.gamma, error) ||
         !ReadNumber("--intensity", args.intensity, &s.intensity, error) ||
         !ReadNumber("--contrast", args.contrast, &s.contrast, error))
@@ -64,7 +66,7 @@ bool MakeRequest(const PrintArguments& args, PrintRequest* request, std::string*
     s.flip = args.flip;
     s.ticket = args.ticket;
     if (!CheckCardSettings(s, error)) return false;
-    request->fit = args.fit == "cover" ? Fit::Cover : args.fit == "stretch" ? Fit::Stretch : Fit::Contain;
+    request->fit = Chosen(kFits, args.fit).value_or(Fit::Contain);
     request->images = args.images;
     if (args.output == "-") {
         if (!args.preview.empty()) {
@@ -121,9 +123,7 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     const bool sentSomething = result.end == JobEnd::Done || result.end == JobEnd::Failed ||
                                (result.end == JobEnd::Stopped && result.cardsSent > 0);
     if (!args.preview.empty() && sentSomething) {
-        std::vector<std::string> written;
-        if (!WriteJobPreview(previewSource, args.preview, request.settings.Landscape(), result.Ok(), &written,
-                             &error)) {
+        if (!WriteJobPreview(previewSource, args.preview, request.settings.Landscape(), result.Ok(), &error)) {
             ctx.err << "quorl print: " << error << "\n";
             if (status == 0) status = kExitFailure;
         }
@@ -143,16 +143,16 @@ void AddPrintCommand(CLI::App& app, CommandContext& ctx) {
     print->add_option("-o,--output", args->output,
                       "Write the job to this file instead of the printer's port; - for stdout");
     print->add_option("--orientation", args->orientation, "portrait or landscape (default landscape)")
-        ->check(OneOf({"portrait", "landscape"}));
+        ->check(OneOf(kOrientations));
     print->add_option("--source", args->source, "Where the cards come from: manual or tray (default manual)")
-        ->check(OneOf({"manual", "tray"}));
+        ->check(OneOf(kSources));
     print->add_option("--copies", args->copies, "Cards of each picture, 1 to 999 (default 1)");
     print->add_option("--colour,--color", args->colour, "bw (black and white) or grey (four levels); default bw")
-        ->check(OneOf({"bw", "grey"}));
+        ->check(OneOf(kColours));
     print->add_option("--halftone", args->halftone,
                       "How black and white cards show grey: threshold, ordered, diffusion or standard "
                       "(default diffusion)")
-        ->check(OneOf({"threshold", "ordered", "diffusion", "standard"}));
+        ->check(OneOf(kHalftones));
     print->add_option("--gamma", args->gamma, "Gamma in hundredths added to 1, -100 to 100 (default 0)");
     print->add_option("--intensity", args->intensity, "Lighter (up to 100) or darker (down to -100); default 0");
     print->add_option("--contrast", args->contrast, "Contrast, -100 to 100 (default 0)");
@@ -161,7 +161,7 @@ void AddPrintCommand(CLI::App& app, CommandContext& ctx) {
     print->add_option("--fit", args->fit,
                       "A picture of another size: contain (whole, centred, white around it), cover (fills the card, "
                       "cut centred) or stretch; default contain")
-        ->check(OneOf({"contain", "cover", "stretch"}));
+        ->check(OneOf(kFits));
     print->add_option("--preview", args->preview,
                       "Also render the cards from the bytes sent, as PNG files; %d in the name is the card's number");
     print->add_option("--driver", args->driver, "The driver library (default: quorldrv.so beside quorl)")

@@ -10,7 +10,7 @@
 #include "fit.h"
 
 struct PrintRequest {
-    std::u16string printer;
+    std::u16string printer;     // the printer's name (FirstPrinter() gives the default one)
     std::vector<std::string> images;
     std::u16string output;      // empty: the printer's port; otherwise the file the job goes to
     CardSettings settings;
@@ -41,4 +41,7 @@ struct JobResult {
     bool Ok() const { return end == JobEnd::Done; }
 };
 
+// Checks the settings and every picture, sets up the driver on the printer, then prints one
+// card (times the copies) per picture in one job and ends it, also after a failure or a
+// stop. Nothing is sent when anything before the job fails.
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks = {});

@@ -19,7 +19,7 @@ struct ViewArguments {
     std::string job;
     bool dump = false;
     bool page = false;
-    vprint::Orientation orientation = vprint::Orientation::Portrait;
+    vprint::Orientation orientation = vprint::Orientation::Landscape;  // the driver's default
     int lead = -1;
     std::string output;
     std::string sheet;
@@ -96,8 +96,9 @@ void AddViewCommand(CLI::App& app) {
     view->add_flag("--page", args->page, "Turn each card back into the page the driver printed");
     const std::map<std::string, vprint::Orientation> orientations{{"portrait", vprint::Orientation::Portrait},
                                                                   {"landscape", vprint::Orientation::Landscape}};
-    view->add_option("--orientation", args->orientation, "The page's orientation for --page (default portrait)")
-        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case));
+    view->add_option("--orientation", args->orientation, "The page's orientation for --page: portrait or landscape (default landscape, as the driver prints)")
+        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
+        ->type_name("portrait|landscape");
     view->add_option("--lead", args->lead,
                      "Zero bytes before each line's dots for --page (default 13; 12 for black-and-white landscape)")
         ->check(CLI::Range(0, 255));

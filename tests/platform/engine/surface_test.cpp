@@ -221,7 +221,8 @@ struct EraseCase {
 void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
 
 // Surfaces are 20 x 3 pixels: a one-bit row is 4 bytes (the last one padding), a 24-bit
-// row is 60 bytes; the 24-bit cases use 3 x 2 surfaces (rows of 12 bytes, 3 of padding).
+// row is 60 bytes; the colour cases use surfaces 3 pixels wide (24-bit rows of 12 bytes,
+// 3 of padding; 32-bit rows of 12 bytes).
 const EraseCase kErases[] = {
     {"OneBitIndexOneSetsBitsInsideOnly", BMF_1BPP, BMF_TOPDOWN, 0x00, {3, 1, 13, 2}, 1,
      {"00 00 00 00", "1F F8 00 00", "00 00 00 00"}},
@@ -236,6 +237,12 @@ const EraseCase kErases[] = {
      {"FF FF FF FF FF FF FF FF FF 00 00 00", "FF FF FF FF FF FF FF FF FF 00 00 00"}},
     {"ColourIsRedInTheLowByte", BMF_24BPP, 0, 0x00, {1, 1, 5, 9}, 0x00332211,
      {"00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00 33 22 11 33 22 11 00 00 00"}},
+    {"ColourEveryRowOfTheRectangle", BMF_24BPP, BMF_TOPDOWN, 0xEE, {1, 0, 3, 3}, 0x00332211,
+     {"EE EE EE 33 22 11 33 22 11 EE EE EE", "EE EE EE 33 22 11 33 22 11 EE EE EE",
+      "EE EE EE 33 22 11 33 22 11 EE EE EE"}},
+    {"ThirtyTwoBitsFourthByteIsZero", BMF_32BPP, 0, 0xEE, {0, 1, 2, 3}, 0xFFFFFFFF,
+     {"EE EE EE EE EE EE EE EE EE EE EE EE", "FF FF FF 00 FF FF FF 00 EE EE EE EE",
+      "FF FF FF 00 FF FF FF 00 EE EE EE EE"}},
 };
 
 class Erase : public EngineTest, public ::testing::WithParamInterface<EraseCase> {};

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,13 +46,13 @@ struct TimingCase {
     const char* name;
     DWORD attributes;
     const char* afterStart;   // the port file's bytes after StartDocPrinterW
-    const char* afterWrites;  // ... after two writes
+    const char* afterPage;    // ... after a page of two writes
 };
 
 class DeliveryTest : public JobTest, public ::testing::WithParamInterface<TimingCase> {};
 
-// A direct printer starts the file empty and adds each write at once; a queued one leaves the
-// file as it was until EndDocPrinter, which replaces it with the whole job.
+// A direct printer starts the file empty and has each page on it when the page ends; a
+// queued one leaves the file as it was until EndDocPrinter, which replaces it with the job.
 TEST_P(DeliveryTest, BytesArriveWhenThePrinterKindSays) {
     const TimingCase& c = GetParam();
     WriteText(Path("card.prn"), "old");
@@ -63,7 +66,7 @@ TEST_P(DeliveryTest, BytesArriveWhenThePrinterKindSays) {
     EXPECT_EQ(Write(printer.get(), "\x1b" "c").written, 2u);
     EXPECT_EQ(Write(printer.get(), "\x1bi2").written, 3u);
     ASSERT_TRUE(EndPagePrinter(printer.get()));
-    EXPECT_EQ(FileHex(Path("card.prn")), qtest::Hex(Bytes(c.afterWrites)));
+    EXPECT_EQ(FileHex(Path("card.prn")), qtest::Hex(Bytes(c.afterPage)));
 
     ASSERT_TRUE(EndDocPrinter(printer.get())) << GetLastError();
     EXPECT_EQ(FileHex(Path("card.prn")), "1B 63 1B 69 32");
@@ -76,6 +79,70 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DeliveryTest,
                          ::testing::Values(TimingCase{"Direct", PRINTER_ATTRIBUTE_DIRECT, "", "\x1b" "c\x1bi2"},
                                            TimingCase{"Queued", PRINTER_ATTRIBUTE_QUEUED, "old", "old"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The port's buffer: writes around its size take every path from the job to the port.
+constexpr std::size_t kPortBuffer = 64 * 1024;
+
+// Bytes that differ from write to write, so that a lost, doubled or misplaced run shows.
+std::vector<BYTE> Pattern(std::size_t size, std::uint32_t& state) {
+    std::vector<BYTE> bytes(size);
+    for (BYTE& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<BYTE>(state >> 24);
+    }
+    return bytes;
+}
+
+// Compares a file with the bytes expected, at the first offset where they differ.
+::testing::AssertionResult FileHolds(const std::string& path, const std::vector<BYTE>& expected) {
+    const auto bytes = ReadBytes(path);
+    if (!bytes) return ::testing::AssertionFailure() << path << " does not exist";
+    const std::size_t common = std::min(bytes->size(), expected.size());
+    std::size_t at = 0;
+    while (at < common && (*bytes)[at] == expected[at]) ++at;
+    if (at == expected.size() && at == bytes->size()) return ::testing::AssertionSuccess();
+    const auto around = [at](const std::vector<BYTE>& b) {
+        const std::size_t end = std::min(b.size(), at + 8);
+        return qtest::Hex(std::vector<BYTE>(b.begin() + static_cast<std::ptrdiff_t>(std::min(at, end)),
+                                            b.begin() + static_cast<std::ptrdiff_t>(end)));
+    };
+    return ::testing::AssertionFailure() << "the file has " << bytes->size() << " bytes, " << expected.size()
+                                         << " expected; first difference at " << at << ": \"" << around(*bytes)
+                                         << "\" instead of \"" << around(expected) << "\"";
+}
+
+// Each page is whole on the port when EndPagePrinter returns, whatever the sizes of its
+// writes; a write that fails afterwards takes nothing of it away.
+TEST_F(JobTest, DirectPageIsWholeOnThePortWhenItsEndReturns) {
+    Printer printer = Add(u"Card", "card.prn", PRINTER_ATTRIBUTE_DIRECT);
+    ASSERT_GT(StartDoc(printer.get()), 0u) << GetLastError();
+    const std::vector<std::vector<std::size_t>> pages = {
+        {1, 7, 700, 4096, 3, 250, 9000, 12, 30000, 20000, 5000, 1},  // small writes that fill the buffer twice
+        {kPortBuffer - 5, 3, 2, 1},                                   // up to the buffer's last byte, then past it
+        {5, kPortBuffer, 2 * kPortBuffer + 1, 9},                     // writes as large as the buffer or larger
+        {1},
+    };
+    std::uint32_t state = 99;
+    std::vector<BYTE> sent;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        ASSERT_TRUE(StartPagePrinter(printer.get()));
+        for (std::size_t size : pages[page]) {
+            std::vector<BYTE> bytes = Pattern(size, state);
+            DWORD written = 0xdeadbeef;
+            ASSERT_TRUE(WritePrinter(printer.get(), bytes.data(), static_cast<DWORD>(size), &written)) << GetLastError();
+            ASSERT_EQ(written, size);
+            sent.insert(sent.end(), bytes.begin(), bytes.end());
+        }
+        ASSERT_TRUE(EndPagePrinter(printer.get())) << GetLastError();
+        EXPECT_TRUE(FileHolds(Path("card.prn"), sent));
+    }
+    qtest::FailWriteAt(1);
+    EXPECT_FALSE(Write(printer.get(), "lost").ok);
+    EXPECT_TRUE(FileHolds(Path("card.prn"), sent)) << "after a failed write";
+    ASSERT_TRUE(EndDocPrinter(printer.get())) << GetLastError();
+    EXPECT_TRUE(FileHolds(Path("card.prn"), sent)) << "after the end of the job";
+}
 
 TEST_F(JobTest, OutputFileReplacesThePortForThatJobOnly) {
     Printer printer = Add(u"Card", "FILE:" + Path("port.prn"), PRINTER_ATTRIBUTE_DIRECT);
@@ -182,21 +249,68 @@ TEST_F(JobTest, PortThatCannotBeOpenedFailsTheCallThatOpensIt) {
     }
 }
 
-// A device is written as it is; /dev/full refuses every byte.
-TEST_F(JobTest, DevicePortWriteFailureFailsTheWriteOrTheEndOfTheJob) {
+// A device is written as it is; /dev/full refuses every byte. A direct printer finds out
+// when it sends its buffer: at the write that does not fit, at the end of the page or at
+// the end of the job, and that call fails. What it could not send stays unsent, so the end
+// of the job fails as well.
+TEST_F(JobTest, DevicePortThatRefusesBytesFailsTheCallThatSendsThem) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    Printer direct = Add(u"Direct", "/dev/full", PRINTER_ATTRIBUTE_DIRECT);
-    ASSERT_GT(StartDoc(direct.get()), 0u) << GetLastError();
-    SetLastError(0);
-    const auto result = Write(direct.get(), "AB");
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.written, 0u);
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_WRITE_FAULT});
-    EXPECT_TRUE(EndDocPrinter(direct.get()));
+    enum class Step { Write, EndPage, EndDoc, Abort };
+    struct Call {
+        Step step;
+        std::size_t size;  // Write: how many bytes
+        BOOL ok;
+        DWORD written;     // Write: the count reported
+    };
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        {"EndOfPage", {{Step::Write, 2, TRUE, 2}, {Step::EndPage, 0, FALSE, 0}, {Step::EndDoc, 0, FALSE, 0}}},
+        {"EndOfJob", {{Step::Write, 2, TRUE, 2}, {Step::EndDoc, 0, FALSE, 0}}},
+        {"WriteThatDoesNotFit",
+         {{Step::Write, kPortBuffer - 1, TRUE, DWORD{kPortBuffer - 1}},
+          {Step::Write, 2, FALSE, 0},
+          {Step::Write, 1, TRUE, 1},
+          {Step::EndDoc, 0, FALSE, 0}}},
+        {"WriteLargerThanTheBuffer", {{Step::Write, kPortBuffer + 1, FALSE, 0}, {Step::EndDoc, 0, TRUE, 0}}},
+        {"AbortedJob", {{Step::Write, 2, TRUE, 2}, {Step::Abort, 0, TRUE, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Printer direct = Add(u"Direct", "/dev/full", PRINTER_ATTRIBUTE_DIRECT);
+        ASSERT_GT(StartDoc(direct.get()), 0u) << GetLastError();
+        ASSERT_TRUE(StartPagePrinter(direct.get()));
+        for (std::size_t i = 0; i < c.calls.size(); ++i) {
+            const Call& call = c.calls[i];
+            SCOPED_TRACE("call " + std::to_string(i + 1));
+            SetLastError(0xdeadbeef);
+            BOOL ok = FALSE;
+            DWORD written = 0xdeadbeef;
+            switch (call.step) {
+                case Step::Write: {
+                    std::vector<BYTE> bytes(call.size, 0x1b);
+                    ok = WritePrinter(direct.get(), bytes.data(), static_cast<DWORD>(call.size), &written);
+                    EXPECT_EQ(written, call.written);
+                    break;
+                }
+                case Step::EndPage: ok = EndPagePrinter(direct.get()); break;
+                case Step::EndDoc: ok = EndDocPrinter(direct.get()); break;
+                case Step::Abort: ok = AbortPrinter(direct.get()); break;
+            }
+            EXPECT_EQ(ok, call.ok);
+            EXPECT_EQ(GetLastError(), call.ok ? DWORD{0xdeadbeef} : DWORD{ERROR_WRITE_FAULT});
+        }
+        SetLastError(0);
+        EXPECT_FALSE(EndDocPrinter(direct.get())) << "the job has ended";
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_SPL_NO_STARTDOC});
+    }
 
     Printer queued = Add(u"Queued", "FILE:/dev/full", PRINTER_ATTRIBUTE_QUEUED);
     ASSERT_GT(StartDoc(queued.get()), 0u);
     EXPECT_TRUE(Write(queued.get(), "AB").ok);
+    EXPECT_TRUE(EndPagePrinter(queued.get())) << "a queued job sends nothing before its end";
     SetLastError(0);
     EXPECT_FALSE(EndDocPrinter(queued.get()));
     EXPECT_EQ(GetLastError(), DWORD{ERROR_WRITE_FAULT});
@@ -255,20 +369,59 @@ TEST_F(JobTest, InMemoryPortRecordsEveryCallInOrder) {
     EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), "41 42");
 }
 
-// A job that never ended is not printed: its bytes stay out of the port.
-TEST_F(JobTest, UnfinishedQueuedJobNeverReachesThePort) {
-    for (bool abort : {true, false}) {
-        SCOPED_TRACE(abort ? "AbortPrinter" : "ClosePrinter");
-        {
-            Printer printer = Add(u"Card", "card.prn", PRINTER_ATTRIBUTE_QUEUED);
-            ASSERT_GT(StartDoc(printer.get()), 0u);
-            Write(printer.get(), "AB");
-            if (abort) {
-                EXPECT_TRUE(AbortPrinter(printer.get()));
+// A job that never ended: a queued one is not printed, its bytes stay out of the port; a
+// direct one has sent what was written, page or not.
+TEST_F(JobTest, UnfinishedJobLeavesThePortAsThePrinterKindSays) {
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        const char* port;  // the port file after the handle is gone
+    };
+    const Case kinds[] = {{"queued", PRINTER_ATTRIBUTE_QUEUED, "(none)"}, {"direct", PRINTER_ATTRIBUTE_DIRECT, "41 42"}};
+    for (const Case& kind : kinds) {
+        for (bool abort : {true, false}) {
+            SCOPED_TRACE(std::string(kind.name) + (abort ? ", AbortPrinter" : ", ClosePrinter"));
+            std::remove(Path("card.prn").c_str());
+            {
+                Printer printer = Add(u"Card", "card.prn", kind.attributes);
+                ASSERT_GT(StartDoc(printer.get()), 0u);
+                Write(printer.get(), "AB");
+                if (abort) {
+                    EXPECT_TRUE(AbortPrinter(printer.get()));
+                    EXPECT_EQ(FileHex(Path("card.prn")), kind.port) << "when AbortPrinter returns";
+                }
             }
+            EXPECT_EQ(FileHex(Path("card.prn")), kind.port);
         }
-        EXPECT_EQ(FileHex(Path("card.prn")), "(none)");
     }
+}
+
+// With events not kept, calls are not recorded and writes still deliver; Reset keeps them again.
+TEST_F(JobTest, EventsNotKeptRecordNothingAndWritesStillDeliver) {
+    Printer printer = Add(u"Card", "card.prn", PRINTER_ATTRIBUTE_DIRECT);
+    ASSERT_GT(StartDoc(printer.get()), 0u);
+    qtest::ClearEvents();
+    qtest::KeepEvents(false);
+    const auto write = Write(printer.get(), "AB");
+    EXPECT_TRUE(write.ok);
+    EXPECT_EQ(write.written, 2u);
+    EXPECT_TRUE(EndPagePrinter(printer.get()));
+    EXPECT_EQ(qtest::Events().size(), 0u);
+    EXPECT_EQ(FileHex(Path("card.prn")), "41 42");
+
+    qtest::KeepEvents(true);
+    Write(printer.get(), "CD");
+    EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), "43 44");
+
+    qtest::KeepEvents(false);
+    qtest::Reset();
+    qtest::PrinterSpec memory;
+    memory.name = u"Memory";
+    qtest::AddPrinter(memory);
+    Printer again(u"Memory", PRINTER_ACCESS_USE);
+    ASSERT_GT(StartDoc(again.get()), 0u);
+    Write(again.get(), "EF");
+    EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), "45 46") << "Reset keeps events again";
 }
 
 }  // namespace

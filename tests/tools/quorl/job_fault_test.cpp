@@ -82,6 +82,9 @@ const FaultJob kFaultJobs[] = {
     {"OneBit", {.halftone = StandardHalftoning}, false},
 };
 
+// Test listings show the job by its name.
+void PrintTo(const FaultJob& job, std::ostream* out) { *out << job.name; }
+
 class JobFaultsTest : public JobFaultTest, public testing::WithParamInterface<FaultJob> {};
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobFaultsTest, testing::ValuesIn(kFaultJobs),

@@ -41,8 +41,11 @@ TEST_F(PrintCommandTest, WrongOptionsAreRefusedBeforeAnythingIsSent) {
         {{"--copies", "two", card}, "quorl print: --copies: \"two\" is not a whole number\n"},
         {{"--gamma", "101", card}, "quorl print: --gamma: 101 is out of range (-100 to 100)\n"},
         {{"--intensity", "-101", card}, "quorl print: --intensity: -101 is out of range (-100 to 100)\n"},
+        {{"--copies", "5000000000", card}, "quorl print: --copies: 5000000000 is out of range (1 to 999)\n"},
         {{"--contrast", "99999999999999999999", card},
-         "quorl print: --contrast: \"99999999999999999999\" is not a whole number\n"},
+         "quorl print: --contrast: 99999999999999999999 is out of range\n"},
+        {{"--gamma", "0.5", card}, "quorl print: --gamma: \"0.5\" is not a whole number\n"},
+        {{"--intensity", "+101", card}, "quorl print: --intensity: 101 is out of range (-100 to 100)\n"},
         {{"--orientation", "diagonal", card},
          "quorl: --orientation: must be portrait or landscape, not \"diagonal\" (see --help)\n"},
         {{"--halftone", "dots", card},
@@ -126,6 +129,15 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     EXPECT_EQ(noPort.status, kExitFailure);
     EXPECT_EQ(noPort.err, "quorl print: printer \"Lost\": cannot open its port \"FILE:/nonexistent/folder/card.prn\": "
                           "no such folder; nothing was sent\n");
+
+    // A port that takes nothing: the device is full.
+    qtest::PrinterSpec full = quorltest::CardPrinter(u"Full");
+    full.port = u"/dev/full";
+    qtest::AddPrinter(full);
+    const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
+    EXPECT_EQ(refusedBytes.status, kExitFailure);
+    EXPECT_EQ(refusedBytes.err, "quorl print: printer \"Full\": sending " + card + " failed: write error; 0 of 1 card "
+                                "went out whole\n");
 
     qtest::FailWriteAt(3);
     const quorltest::CommandOutcome failed = RunQuorl(Print({card, card}));

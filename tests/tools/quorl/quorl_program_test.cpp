@@ -19,7 +19,8 @@ using quorltest::Bytes;
 // A running quorl whose stdout and stderr go to files.
 class Child {
 public:
-    Child(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    // `err` is a file name, or with `errFd` >= 0 ignored and that descriptor used.
+    Child(const std::vector<std::string>& args, const std::string& out, const std::string& err, int errFd = -1) {
         std::vector<std::string> line{quorltest::QuorlPath()};
         line.insert(line.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -28,7 +29,11 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -132,6 +137,31 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
     EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: interrupted; the job was ended after " +
                                                         std::to_string(decoded.EndedCards()) + " of 100 cards\n");
+}
+
+// The progress line appears when stderr is a terminal (here a pseudo-terminal) and not when
+// it is a file (the test above).
+TEST_F(QuorlProgramTest, ProgressLineOnATerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    std::vector<std::string> args{"print", "-o", dir_.File("job.prn")};
+    args.insert(args.end(), kProgressFromCards, card_);
+    Child child(args, dir_.File("out"), "", terminal);
+    close(terminal);
+    EXPECT_EQ(child.Wait(), 0);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    close(master);
+    const std::string last = "quorl print: " + std::to_string(kProgressFromCards) + " of " +
+                             std::to_string(kProgressFromCards) + " cards sent";
+    EXPECT_NE(shown.find("\rquorl print: 1 of "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(last), std::string::npos) << shown;
 }
 
 }  // namespace
