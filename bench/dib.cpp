@@ -95,6 +95,19 @@ void BM_FourLevels(benchmark::State& state) {
     ReportPixels(state, page.header);
 }
 
+// The packing alone.
+void BM_PackLuminance(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.Restore();
+        state.ResumeTiming();
+        PackLuminance(&page.header, page.bytes.data());
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
 // The diffusion alone, on the packed luminance of the photo page.
 void BM_DiffuseToFourLevels(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
@@ -148,6 +161,7 @@ BENCHMARK(BM_Convert<ConvertByThreshold>)->Name("ConvertByThreshold")->Apply(Car
 BENCHMARK(BM_Convert<ConvertByOrderedDither>)->Name("ConvertByOrderedDither")->Apply(CardPages);
 BENCHMARK(BM_Convert<ConvertByFloydSteinberg>)->Name("ConvertByFloydSteinberg")->Apply(CardPages);
 BENCHMARK(BM_FourLevels)->Name("PackLuminance+DiffuseToFourLevels")->Apply(CardPages);
+BENCHMARK(BM_PackLuminance)->Name("PackLuminance")->Apply(CardPages);
 BENCHMARK(BM_DiffuseToFourLevels)->Name("DiffuseToFourLevels")->Apply(CardPages);
 BENCHMARK(BM_Rotate180Color)->Name("Rotate180Color")->Apply(CardPages);
 BENCHMARK(BM_Rotate180Mono)->Name("Rotate180Mono")->Apply(CardPages);

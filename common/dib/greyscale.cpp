@@ -1,6 +1,7 @@
 // greyscale.cpp — the reduction of a 24-bit page to four grey levels: luminance packed
 // one byte a pixel, then a serpentine diffusion into the levels 0 (white) ... 3 (black).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -83,6 +84,68 @@ void DiffuseLeft(const LevelTables& t, BYTE* row, const SHORT* e, SHORT* f, std:
     f[0] = static_cast<SHORT>(open);
 }
 
+// PackLuminance's weighted sums come from two lookups: the first two bytes of a pixel
+// (blue, green) read as one WORD index a table of their weighted sum, the last (red) a
+// table of its own. Both hold their sums times kScale, so that the shift by kScaleShift
+// takes the place of the division by 100.
+constexpr std::uint32_t kScale = 41944;
+constexpr unsigned kScaleShift = 22;
+constexpr std::uint32_t kMaxWeightedSum = 100 * 255;
+
+// True when the scaled shift gives the quotient by 100 of every weighted sum, and the
+// scaled sums fit in 32 bits.
+constexpr bool ScaleDividesBy100() {
+    if (kWeightBlue + kWeightGreen + kWeightRed != 100) return false;
+    if (std::uint64_t{kMaxWeightedSum} * kScale > 0xFFFFFFFFu) return false;
+    for (std::uint32_t sum = 0; sum <= kMaxWeightedSum; ++sum) {
+        if ((sum * kScale) >> kScaleShift != sum / 100) return false;
+    }
+    return true;
+}
+static_assert(ScaleDividesBy100());
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+constexpr std::size_t kPairCount = 65536;
+
+struct PackTables {
+    std::uint32_t blueGreen[kPairCount];  // by the pixel's first two bytes as a WORD
+    std::uint32_t red[256];
+    // Luminance of the 24-bit pixel at `p`.
+    BYTE At(const BYTE* p) const {
+        WORD key;
+        std::memcpy(&key, p, 2);
+        return static_cast<BYTE>((blueGreen[key] + red[p[2]]) >> kScaleShift);
+    }
+};
+
+// The tables, made by the compiler: the byte first in memory is the low one of a
+// little-endian WORD, the high one of a big-endian WORD.
+constexpr PackTables MakePackTables() {
+    PackTables t{};
+    for (std::uint32_t green = 0; green < 256; ++green) {
+        for (std::uint32_t blue = 0; blue < 256; ++blue) {
+            const std::uint32_t key = std::endian::native == std::endian::little ? (green << 8 | blue) : (blue << 8 | green);
+            t.blueGreen[key] = (kWeightBlue * blue + kWeightGreen * green) * kScale;
+        }
+    }
+    for (std::uint32_t red = 0; red < 256; ++red) t.red[red] = kWeightRed * red * kScale;
+    return t;
+}
+constexpr PackTables kPackTables = MakePackTables();
+
+// One row's luminance bytes, four pixels a round; each byte is stored after its pixel
+// was read, and lands before the next pixel.
+void PackRow(const PackTables& t, const BYTE* in, BYTE* out, std::size_t width) {
+    std::size_t x = 0;
+    for (; x + 4 <= width; x += 4, in += 12) {
+        out[x] = t.At(in);
+        out[x + 1] = t.At(in + 3);
+        out[x + 2] = t.At(in + 6);
+        out[x + 3] = t.At(in + 9);
+    }
+    for (; x < width; ++x, in += 3) out[x] = t.At(in);
+}
+
 }  // namespace
 
 // Luminance of each pixel, written row after row from the start of the page without the
@@ -94,11 +157,7 @@ void PackLuminance(const BITMAPINFOHEADER* header, BYTE* bits) {
     const auto width = static_cast<std::size_t>(header->biWidth);
     const auto height = static_cast<std::size_t>(header->biHeight);
     const std::size_t stride = ((24 * width + 31) / 32) * 4;
-    BYTE* out = bits;
-    for (std::size_t y = 0; y < height; ++y) {
-        const BYTE* in = bits + y * stride;
-        for (std::size_t x = 0; x < width; ++x, in += 3) *out++ = Luminance(in[0], in[1], in[2]);
-    }
+    for (std::size_t y = 0; y < height; ++y) PackRow(kPackTables, bits + y * stride, bits + y * width, width);
 }
 
 // Error diffusion of 7, 3, 5 and the remainder sixteenths over two rows of errors with a

@@ -62,6 +62,45 @@ void MapRow(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes
     for (; i < bytes; ++i) out[i] = (*t.byPosition[i % 3])[in[i]];
 }
 
+// Pairs of bytes through one table, for when every byte of a row takes the same table:
+// the entry at the two bytes' value as a WORD in memory holds their two mapped bytes the
+// same way, so that a row goes through at half a lookup per byte.
+constexpr std::size_t kPairCount = 65536;
+constexpr std::size_t kPairWordBytes = 8;  // bytes of a row read and written at a time
+
+// Fills the pair table of `t`; mapping each byte of a WORD alone does not depend on the
+// byte order.
+void BuildPairTable(const ToneTable& t, WORD* pairs) {
+    WORD lows[256];  // a copy the stores cannot reach, so that the rows are built in vectors
+    std::copy(t.begin(), t.end(), lows);
+    for (unsigned high = 0; high < 256; ++high) {
+        WORD* const row = pairs + 256 * high;
+        const auto top = static_cast<WORD>(lows[high] << 8);
+        for (unsigned low = 0; low < 256; ++low) row[low] = static_cast<WORD>(top | lows[low]);
+    }
+}
+
+// The two mapped pairs of the four bytes at `in`, as they go back to memory. The halves
+// of the word hold the pairs as WORDs in memory, in either byte order.
+std::uint32_t MapFourBytes(const WORD* pairs, const BYTE* in) {
+    std::uint32_t word;
+    std::memcpy(&word, in, 4);
+    return std::uint32_t{pairs[word & 0xFFFF]} | std::uint32_t{pairs[word >> 16]} << 16;
+}
+
+// Maps one row of `bytes` bytes from `in` to `out` (which may be the same row) through
+// the table of `pairs`, eight bytes at a time as two words; both are read before either
+// is written.
+void MapRowByPairs(const ToneTable& t, const WORD* pairs, const BYTE* in, BYTE* out, std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + kPairWordBytes <= bytes; i += kPairWordBytes) {
+        const std::uint32_t front = MapFourBytes(pairs, in + i), back = MapFourBytes(pairs, in + i + 4);
+        std::memcpy(out + i, &front, 4);
+        std::memcpy(out + i + 4, &back, 4);
+    }
+    for (; i < bytes; ++i) out[i] = t[in[i]];
+}
+
 // First byte of window row `row` (counted from the last stored row), column `left`.
 BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
     const std::size_t stored = static_cast<std::size_t>(view.header->biHeight) - 1 - row;
@@ -183,9 +222,18 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
     const DWORD width = std::min(source->right - source->left, destination->right - destination->left) + 1;
     const DWORD height = std::min(source->bottom - source->top, destination->bottom - destination->top) + 1;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
-    HeapPtr<BYTE> scratch = AllocArray<BYTE>(rowBytes);
+    // An 8-bit bitmap takes the red table for every byte, and so does a 24-bit one whose
+    // three tables are the same: such rows go by pairs, through a table that sits behind
+    // the scratch row in the same block.
+    const bool oneTable = bytesPerPixel == 1 || (red == green && green == blue);
+    const std::size_t pairsAt = (rowBytes + alignof(WORD) - 1) / alignof(WORD) * alignof(WORD);
+    HeapPtr<BYTE> scratch = AllocArray<BYTE>(oneTable ? pairsAt + kPairCount * sizeof(WORD) : rowBytes);
     if (!scratch) return kDibNoMemory;
-    // An 8-bit bitmap takes the red table for every byte.
+    WORD* pairs = nullptr;
+    if (oneTable) {
+        pairs = reinterpret_cast<WORD*>(scratch.get() + pairsAt);
+        BuildPairTable(red, pairs);
+    }
     const ChannelTables tables =
         bytesPerPixel == 1 ? ChannelTables{{&red, &red, &red}} : ChannelTables{{&blue, &green, &red}};
     for (DWORD y = 0; y < height; ++y) {
@@ -193,7 +241,11 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
         BYTE* out = WindowRow(*destination, destination->top + y, bytesPerPixel);
         // A row mapped onto itself needs no copy.
         BYTE* to = in == out ? out : scratch.get();
-        MapRow(tables, in, to, rowBytes);
+        if (oneTable) {
+            MapRowByPairs(red, pairs, in, to, rowBytes);
+        } else {
+            MapRow(tables, in, to, rowBytes);
+        }
         if (to != out) std::memcpy(out, to, rowBytes);
     }
     return kDibOk;

@@ -49,6 +49,7 @@ void SetSwitchesLocked(EventState& s, bool recording, bool keep) {
 // Keeps the event when recording is on and events are kept.
 void RecordEvent(qtest::Event event) {
     EventState& s = State();
+    if (!s.keeping.load(std::memory_order_relaxed)) return;  // spares the lock
     std::lock_guard guard(s.lock);
     if (s.recording && s.keep) s.events.push_back(std::move(event));
 }

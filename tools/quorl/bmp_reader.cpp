@@ -7,6 +7,7 @@
 // is read, so probing a file already tells whether it is whole.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "image_readers.h"
@@ -59,8 +60,9 @@ bool ReadMask(std::uint32_t mask, ColourMask* out) {
     return true;
 }
 
-// Reads and checks everything that tells where the pixels are.
-bool ReadLayout(std::span<const std::uint8_t> bytes, BmpLayout* layout, std::string* error) {
+// Reads and checks everything that tells where the pixels are, in a file of `fileSize`
+// bytes that begins with `bytes`.
+bool ReadLayout(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, BmpLayout* layout, std::string* error) {
     if (bytes.size() < kFileHeaderSize + 4) {
         *error = "the BMP file ends inside its headers";
         return false;
@@ -137,7 +139,7 @@ bool ReadLayout(std::span<const std::uint8_t> bytes, BmpLayout* layout, std::str
     }
 
     layout->pixelOffset = Le32(bytes, 10);
-    if (layout->pixelOffset < headersEnd || layout->pixelOffset > bytes.size()) {
+    if (layout->pixelOffset < headersEnd || layout->pixelOffset > fileSize) {
         *error = "the BMP pixel data offset " + std::to_string(layout->pixelOffset) + " lies outside the file";
         return false;
     }
@@ -145,7 +147,7 @@ bool ReadLayout(std::span<const std::uint8_t> bytes, BmpLayout* layout, std::str
     layout->stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
     const std::uint64_t needed =
         static_cast<std::uint64_t>(layout->height - 1) * layout->stride + (rowBits + 7) / 8;
-    const std::uint64_t available = bytes.size() - layout->pixelOffset;
+    const std::uint64_t available = fileSize - layout->pixelOffset;
     if (needed > available) {
         *error = "the BMP pixel data is cut short (" + std::to_string(available) + " of " + std::to_string(needed) +
                  " bytes)";
@@ -175,51 +177,47 @@ std::uint8_t Field(std::uint32_t pixel, const ColourMask& mask) {
 
 bool IsBmp(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
-bool ProbeBmp(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+bool ProbeBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error) {
     BmpLayout layout;
-    if (!ReadLayout(bytes, &layout, error)) return false;
+    if (!ReadLayout(head, fileSize, &layout, error)) return false;
     *info = ImageInfo{ImageFormat::Bmp, layout.width, layout.height};
     return true;
 }
 
 bool DecodeBmp(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
     BmpLayout layout;
-    if (!ReadLayout(bytes, &layout, error) || !AllocatePicture(layout.width, layout.height, picture, error))
+    if (!ReadLayout(bytes, bytes.size(), &layout, error) ||
+        !AllocatePicture(layout.width, layout.height, picture, error))
         return false;
     for (long r = 0; r < layout.height; ++r) {
         const std::uint8_t* in = bytes.data() + layout.pixelOffset + static_cast<std::size_t>(r) * layout.stride;
         std::uint8_t* out = picture->Row(layout.topDown ? r : layout.height - 1 - r);
-        for (long x = 0; x < layout.width; ++x, out += 3) {
-            switch (layout.bits) {
-                case 24:
-                    out[0] = in[3 * x];
-                    out[1] = in[3 * x + 1];
-                    out[2] = in[3 * x + 2];
-                    break;
-                case 32:
-                    if (layout.bitFields) {
-                        const std::uint32_t pixel = Le32(in + 4 * x);
-                        out[0] = Field(pixel, layout.masks[2]);
-                        out[1] = Field(pixel, layout.masks[1]);
-                        out[2] = Field(pixel, layout.masks[0]);
-                    } else {
-                        out[0] = in[4 * x];
-                        out[1] = in[4 * x + 1];
-                        out[2] = in[4 * x + 2];
-                    }
-                    break;
-                default: {
-                    // Packed indices, the leftmost pixel in the byte's highest bits.
-                    const int bits = layout.bits;
-                    const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
-                    const int shift = 8 - bits - static_cast<int>(bit % 8);
-                    const std::uint32_t index = (in[bit / 8] >> shift) & ((1u << bits) - 1);
-                    if (!PutIndexed(bytes, layout, index, out)) {
-                        *error = "a BMP pixel refers to colour " + std::to_string(index) + " of a colour table of " +
-                                 std::to_string(layout.paletteCount);
-                        return false;
-                    }
-                    break;
+        if (layout.bits == 24) {
+            std::memcpy(out, in, static_cast<std::size_t>(layout.width) * 3);
+        } else if (layout.bits == 32 && layout.bitFields) {
+            for (long x = 0; x < layout.width; ++x, out += 3) {
+                const std::uint32_t pixel = Le32(in + 4 * x);
+                out[0] = Field(pixel, layout.masks[2]);
+                out[1] = Field(pixel, layout.masks[1]);
+                out[2] = Field(pixel, layout.masks[0]);
+            }
+        } else if (layout.bits == 32) {
+            for (long x = 0; x < layout.width; ++x, out += 3) {
+                out[0] = in[4 * x];
+                out[1] = in[4 * x + 1];
+                out[2] = in[4 * x + 2];
+            }
+        } else {
+            // Packed indices, the leftmost pixel in the byte's highest bits.
+            const int bits = layout.bits;
+            for (long x = 0; x < layout.width; ++x, out += 3) {
+                const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
+                const int shift = 8 - bits - static_cast<int>(bit % 8);
+                const std::uint32_t index = (in[bit / 8] >> shift) & ((1u << bits) - 1);
+                if (!PutIndexed(bytes, layout, index, out)) {
+                    *error = "a BMP pixel refers to colour " + std::to_string(index) + " of a colour table of " +
+                             std::to_string(layout.paletteCount);
+                    return false;
                 }
             }
         }

@@ -45,9 +45,10 @@ public:
     // the job stops early. False with the reason when the spooler could not finish it.
     bool EndJob(bool aborted, std::string* error);
 
-private:
-    // The printer's port as the spooler keeps it, for messages.
+    // The printer's port as the spooler keeps it, for messages; empty when it cannot be read.
     std::u16string PortName() const;
+
+private:
     void Close();
 
     struct Entries {

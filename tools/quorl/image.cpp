@@ -1,6 +1,7 @@
 // image.cpp — format recognition, the shared picture helpers and reading image files.
 #include "image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 // Files are read in pieces of this size, so that a file growing while it is read, or one
 // without a known size, cannot push past kMaxImageFileBytes.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// Probing reads this much of a file first: enough for the headers of nearly every picture.
+constexpr std::uint64_t kProbeBytes = 64 << 10;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -55,22 +58,32 @@ bool AllocatePicture(long long width, long long height, Picture* picture, std::s
     if (!CheckImageSize(width, height, error)) return false;
     picture->width = static_cast<long>(width);
     picture->height = static_cast<long>(height);
-    picture->stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    picture->stride = (rowBytes + 3) / 4 * 4;
     try {
-        picture->pixels.assign(picture->stride * static_cast<std::size_t>(height), 0xFF);
+        picture->pixels.resize(picture->stride * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
         picture->pixels.clear();
+        picture->pixels.shrink_to_fit();
         *error = "not enough memory for the picture";
         return false;
+    }
+    if (picture->stride != rowBytes) {
+        for (long y = 0; y < picture->height; ++y)
+            std::memset(picture->Row(y) + rowBytes, 0, picture->stride - rowBytes);
     }
     return true;
 }
 
 bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
-    if (IsPng(bytes)) return ProbePng(bytes, info, error);
-    if (IsJpeg(bytes)) return ProbeJpeg(bytes, info, error);
-    if (IsBmp(bytes)) return ProbeBmp(bytes, info, error);
-    if (IsPnm(bytes)) return ProbePnm(bytes, info, error);
+    return ProbeImageHead(bytes, bytes.size(), info, error);
+}
+
+bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error) {
+    if (IsPng(head)) return ProbePng(head, info, error);
+    if (IsJpeg(head)) return ProbeJpeg(head, info, error);
+    if (IsBmp(head)) return ProbeBmp(head, fileSize, info, error);
+    if (IsPnm(head)) return ProbePnm(head, fileSize, info, error);
     *error = kUnknownFormat;
     return false;
 }
@@ -84,48 +97,137 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::str
     return false;
 }
 
-bool ReadImageFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        *error = "it is a folder";
-        return false;
-    }
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = errno != 0 ? std::strerror(errno) : "cannot open it";
-        return false;
-    }
-    bytes->clear();
-    try {
-        for (;;) {
-            const std::size_t have = bytes->size();
-            bytes->resize(have + kReadPiece);
-            const std::size_t got = std::fread(bytes->data() + have, 1, kReadPiece, file.get());
-            bytes->resize(have + got);
-            if (got < kReadPiece) break;
-            if (bytes->size() > kMaxImageFileBytes) {
-                *error = "the file is larger than " + std::to_string(kMaxImageFileBytes >> 20) + " MB";
-                return false;
-            }
+namespace {
+
+// An image file being read: opened once, its size taken when it was opened, then read in
+// pieces that are appended to a buffer or handed to a decoder.
+class ImageFile {
+public:
+    // Opens the file; false with the reason ("No such file or directory", "it is a folder").
+    bool Open(const std::string& path, std::string* error) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            *error = "it is a folder";
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        *error = "not enough memory to read the file";
-        return false;
+        errno = 0;
+        file_.reset(std::fopen(path.c_str(), "rb"));
+        if (!file_) {
+            *error = errno != 0 ? std::strerror(errno) : "cannot open it";
+            return false;
+        }
+        // The size the file has now (none for a pipe or a device): a file of that size is
+        // read in one piece, and one byte more shows whether it grew meanwhile.
+        std::error_code sizeUnknown;
+        const std::uintmax_t known =
+            std::filesystem::is_regular_file(path, sizeUnknown) ? std::filesystem::file_size(path, sizeUnknown) : 0;
+        known_ = !sizeUnknown && known > 0 ? known : 0;
+        if (known_ > kMaxImageFileBytes) {
+            *error = TooLarge();
+            return false;
+        }
+        return true;
     }
-    if (std::ferror(file.get())) {
-        *error = errno != 0 ? std::strerror(errno) : "read error";
-        return false;
+
+    // Appends the next bytes to `bytes` until it holds `most` bytes or the file ends; false
+    // with the reason (a read error, no memory, a file larger than kMaxImageFileBytes).
+    bool Append(ByteBuffer* bytes, std::uint64_t most, std::string* error) {
+        const std::uint64_t limit = known_ > 0 ? std::min<std::uint64_t>(most, kMaxImageFileBytes + 1)
+                                               : kMaxImageFileBytes + 1;
+        try {
+            std::uint64_t piece = known_ > 0 ? known_ + 1 - std::min<std::uint64_t>(known_, read_) : kReadPiece;
+            while (bytes->size() < limit) {
+                const std::size_t have = bytes->size();
+                const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - have));
+                bytes->resize(have + want);
+                const std::size_t got = Read(bytes->data() + have, want);
+                bytes->resize(have + got);
+                if (got < want) break;
+                piece = kReadPiece;
+            }
+        } catch (const std::bad_alloc&) {
+            *error = "not enough memory to read the file";
+            return false;
+        }
+        if (std::ferror(file_.get())) {
+            *error = errno != 0 ? std::strerror(errno) : "read error";
+            return false;
+        }
+        if (bytes->size() > kMaxImageFileBytes) {
+            *error = TooLarge();
+            return false;
+        }
+        return true;
     }
+
+    // Reads up to `count` further bytes into `into`; how many arrived (fewer at the end of
+    // the file or on a read error, which Failed() then tells).
+    std::size_t Read(std::uint8_t* into, std::size_t count) {
+        const std::size_t got = std::fread(into, 1, count, file_.get());
+        read_ += got;
+        return got;
+    }
+    bool Failed() const { return std::ferror(file_.get()) != 0; }
+
+    // The file's size as far as it is known: its size when it was opened, or the bytes read
+    // so far when that was none or the file has grown.
+    std::uint64_t Size() const { return std::max(known_, read_); }
+
+private:
+    static std::string TooLarge() {
+        return "the file is larger than " + std::to_string(kMaxImageFileBytes >> 20) + " MB";
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::uint64_t known_ = 0;
+    std::uint64_t read_ = 0;
+};
+
+}  // namespace
+
+bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error, std::uint64_t most,
+                   std::uint64_t* fileSize) {
+    ImageFile file;
+    bytes->clear();
+    if (!file.Open(path, error) || !file.Append(bytes, most, error)) return false;
+    if (fileSize != nullptr) *fileSize = file.Size();
     return true;
 }
 
 bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error) {
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer head;
+    std::uint64_t fileSize = 0;
+    if (!ReadImageFile(path, &head, error, kProbeBytes, &fileSize)) return false;
+    std::string headError;
+    if (ProbeImageHead(head, fileSize, info, &headError)) return true;
+    if (head.size() >= fileSize) {
+        *error = headError;
+        return false;
+    }
+    // The headers may reach beyond the start that was read (a PNG or JPEG with large
+    // metadata first): the whole file decides.
+    ByteBuffer bytes;
     return ReadImageFile(path, &bytes, error) && ProbeImage(bytes, info, error);
 }
 
 bool DecodeImageFile(const std::string& path, Picture* picture, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    return ReadImageFile(path, &bytes, error) && DecodeImage(bytes, picture, error);
+    ByteBuffer bytes;
+    return DecodeImageFile(path, &bytes, picture, error);
+}
+
+bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error) {
+    ImageFile file;
+    bytes->clear();
+    if (!file.Open(path, error) || !file.Append(bytes, kProbeBytes, error)) return false;
+    // Binary PNM rows are turned into picture rows as they are read, without the whole file
+    // in memory; every other picture is decoded from all its bytes.
+    const PnmStream stream = DecodePnmStream(
+        *bytes, file.Size(), [&file](std::uint8_t* into, std::size_t count) { return file.Read(into, count); },
+        picture, error);
+    if (stream == PnmStream::Decoded) return true;
+    if (stream == PnmStream::Failed) {
+        if (file.Failed()) *error = errno != 0 ? std::strerror(errno) : "read error";
+        return false;
+    }
+    return file.Append(bytes, kMaxImageFileBytes + 1, error) && DecodeImage(*bytes, picture, error);
 }

@@ -3,13 +3,16 @@
 //
 // Every reader works on the file's bytes in memory and checks every size it reads against
 // them before it uses it. Probing reads only what is needed for the format and size (and,
-// where the format allows, checks that the pixel data is all there); decoding reads it all.
+// where the format allows, checks that the pixel data is all there); decoding reads it all,
+// binary PNM files a few rows at a time straight into the picture's rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wingdi.h"
@@ -29,13 +32,36 @@ struct ImageInfo {
     long height = 0;
 };
 
+// Hands out memory whose bytes are left as they are when a vector grows: the buffers below
+// are written whole right after they are sized, so clearing them first would only cost time.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+// Bytes of a file or a picture; resize() leaves new bytes unset.
+using ByteBuffer = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+
 // A decoded picture: 24-bit pixels stored blue, green, red, the top row first, each row
-// padded to a multiple of 4 bytes. Transparent parts are laid on white.
+// padded to a multiple of 4 bytes (the padding is zero). Transparent parts are laid on white.
 struct Picture {
     long width = 0;
     long height = 0;
     std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
+    ByteBuffer pixels;
 
     std::uint8_t* Row(long y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
     const std::uint8_t* Row(long y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
@@ -45,11 +71,21 @@ struct Picture {
 
 // Recognises the format by its first bytes and reads the size; false with the reason.
 bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
-// Decodes the whole picture; false with the reason (the picture is then undefined).
+// The same from the first bytes of a file of `fileSize` bytes: the sizes of the pixel data
+// are checked against the whole file. A false may only mean that `head` is too short.
+bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);
+// Decodes the whole picture; false with the reason (the picture is then undefined). A
+// picture that was decoded before keeps its memory for this one.
 bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 
-// Reads a whole file; false with the reason ("No such file or directory").
-bool ReadImageFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error);
+// Reads a whole file, or its first `most` bytes when its size is known (a regular file);
+// false with the reason ("No such file or directory"). `fileSize`, when given, receives the
+// size of the whole file.
+bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error,
+                   std::uint64_t most = kMaxImageFileBytes + 1, std::uint64_t* fileSize = nullptr);
 // ReadImageFile followed by ProbeImage or DecodeImage. The reasons do not name the file.
+// Probing reads only the start of the file unless the format needs more.
 bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error);
 bool DecodeImageFile(const std::string& path, Picture* picture, std::string* error);
+// DecodeImageFile reading the file into `bytes`, which keeps its memory for the next file.
+bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error);

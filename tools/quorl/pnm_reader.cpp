@@ -1,7 +1,9 @@
 // pnm_reader.cpp — the portable any-map files: P1 and P4 (bitmaps, 1 is black), P2 and P5
 // (grey), P3 and P6 (colour), in their text (P1-P3) and binary (P4-P6) forms, with any
 // maximum value up to 65535 (two bytes per sample, high byte first, above 255).
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "image_readers.h"
@@ -71,8 +73,9 @@ bool IsBitmap(char kind) { return kind == '1' || kind == '4'; }
 bool IsBinary(char kind) { return kind >= '4'; }
 int Channels(char kind) { return kind == '3' || kind == '6' ? 3 : 1; }
 
-// Reads the header; for the binary forms also checks that all pixel data is there.
-bool ReadLayout(std::span<const std::uint8_t> bytes, PnmLayout* layout, std::string* error) {
+// Reads the header of a file of `fileSize` bytes that begins with `bytes`; for the binary
+// forms also checks that all pixel data is there.
+bool ReadLayout(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, PnmLayout* layout, std::string* error) {
     layout->kind = static_cast<char>(bytes[1]);
     PnmScanner scan(bytes, 2);
     unsigned long width = 0;
@@ -113,7 +116,7 @@ bool ReadLayout(std::span<const std::uint8_t> bytes, PnmLayout* layout, std::str
                                            ? (std::uint64_t{width} + 7) / 8
                                            : std::uint64_t{width} * Channels(layout->kind) * (maxValue > 255 ? 2 : 1);
         const std::uint64_t needed = rowBytes * height;
-        const std::uint64_t available = bytes.size() - layout->dataOffset;
+        const std::uint64_t available = fileSize - layout->dataOffset;
         if (needed > available) {
             *error = "the PNM pixel data is cut short (" + std::to_string(available) + " of " +
                      std::to_string(needed) + " bytes)";
@@ -129,23 +132,6 @@ std::vector<std::uint8_t> ScaleTable(unsigned maxValue) {
     for (unsigned v = 0; v <= maxValue; ++v)
         table[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + maxValue / 2) / maxValue);
     return table;
-}
-
-void PutGrey(std::uint8_t level, std::uint8_t* out) { out[0] = out[1] = out[2] = level; }
-
-// One pixel from its samples (red, green, blue; or one grey or bitmap sample), each at most
-// the maximum value.
-void PutPixel(const PnmLayout& layout, const std::vector<std::uint8_t>& scale, const unsigned* samples,
-              std::uint8_t* out) {
-    if (IsBitmap(layout.kind)) {
-        PutGrey(samples[0] != 0 ? 0 : 255, out);
-    } else if (Channels(layout.kind) == 1) {
-        PutGrey(scale[samples[0]], out);
-    } else {
-        out[0] = scale[samples[2]];
-        out[1] = scale[samples[1]];
-        out[2] = scale[samples[0]];
-    }
 }
 
 // The text forms: every sample a number (P1: a digit) of at most the maximum value.
@@ -175,44 +161,131 @@ bool DecodeText(std::span<const std::uint8_t> bytes, const PnmLayout& layout, Pi
                 }
                 samples[c] = static_cast<unsigned>(value);
             }
-            PutPixel(layout, scale, samples, out);
+            if (layout.kind == '1') {
+                out[0] = out[1] = out[2] = samples[0] != 0 ? 0 : 255;
+            } else if (channels == 1) {
+                out[0] = out[1] = out[2] = scale[samples[0]];
+            } else {
+                out[0] = scale[samples[2]];
+                out[1] = scale[samples[1]];
+                out[2] = scale[samples[0]];
+            }
         }
     }
     return true;
 }
 
-// The binary forms, whose size ReadLayout has checked.
-bool DecodeBinary(std::span<const std::uint8_t> bytes, const PnmLayout& layout, Picture* picture, std::string* error) {
-    const std::uint8_t* in = bytes.data() + layout.dataOffset;
-    const std::vector<std::uint8_t> scale = ScaleTable(layout.maxValue);
-    const int channels = Channels(layout.kind);
-    const bool wide = layout.maxValue > 255;
-    for (long y = 0; y < layout.height; ++y) {
+// A P4 row: eight pixels a byte, the leftmost in the highest bit, 1 is black.
+void BitmapRow(const std::uint8_t* in, long width, std::uint8_t* out) {
+    for (long x = 0; x < width; ++x, out += 3) {
+        const bool black = (in[x / 8] >> (7 - x % 8)) & 1;
+        out[0] = out[1] = out[2] = black ? 0 : 255;
+    }
+}
+
+// A P6 row of the full 8-bit range: red, green, blue turned around. (Plain byte moves are
+// the fastest form here; word shifts and vectorised shuffles measured slower.)
+void FullColourRow(const std::uint8_t* in, long width, std::uint8_t* out) {
+    for (long x = 0; x < width; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+// A P5 row of the full 8-bit range.
+void FullGreyRow(const std::uint8_t* in, long width, std::uint8_t* out) {
+    for (long x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+}
+
+// A row of one (grey) or three (red, green, blue) samples a pixel, each of one byte or two
+// (high byte first), brought to 0 ... 255 through `scale`. Returns the first sample above
+// `maxValue`, or -1 when there is none.
+template <int kChannels, bool kWide>
+long ScaledRow(const std::uint8_t* in, long width, const std::uint8_t* scale, unsigned maxValue, std::uint8_t* out) {
+    constexpr int kBytes = kWide ? 2 : 1;
+    unsigned highest = 0;
+    for (long x = 0; x < width; ++x, in += kChannels * kBytes, out += 3) {
+        unsigned samples[kChannels];
+        for (int c = 0; c < kChannels; ++c) {
+            const unsigned sample = kWide ? (unsigned{in[2 * c]} << 8 | in[2 * c + 1]) : in[c];
+            highest = std::max(highest, sample);
+            // Looked up within the table also when too large; the row is refused below.
+            samples[c] = std::min(sample, maxValue);
+        }
+        if constexpr (kChannels == 1) {
+            out[0] = out[1] = out[2] = scale[samples[0]];
+        } else {
+            out[0] = scale[samples[2]];
+            out[1] = scale[samples[1]];
+            out[2] = scale[samples[0]];
+        }
+    }
+    if (highest <= maxValue) return -1;
+    in -= static_cast<std::size_t>(width) * kChannels * kBytes;
+    for (;; in += kBytes) {
+        const unsigned sample = kWide ? (unsigned{in[0]} << 8 | in[1]) : in[0];
+        if (sample > maxValue) return static_cast<long>(sample);
+    }
+}
+
+// Turns the rows of a binary form into picture rows.
+class BinaryRows {
+public:
+    explicit BinaryRows(const PnmLayout& layout)
+        : layout_(layout),
+          channels_(Channels(layout.kind)),
+          wide_(layout.maxValue > 255),
+          scale_(layout.maxValue == 255 || layout.kind == '4' ? std::vector<std::uint8_t>() : ScaleTable(layout.maxValue)) {
+        row_ = channels_ == 3 ? (wide_ ? ScaledRow<3, true> : ScaledRow<3, false>)
+                              : (wide_ ? ScaledRow<1, true> : ScaledRow<1, false>);
+    }
+
+    // The bytes of one row in the file.
+    std::size_t RowBytes() const {
+        const auto width = static_cast<std::size_t>(layout_.width);
+        return layout_.kind == '4' ? (width + 7) / 8 : width * channels_ * (wide_ ? 2 : 1);
+    }
+
+    // Row `y` of the picture from the file's row at `in`; false with the reason.
+    bool Decode(const std::uint8_t* in, long y, Picture* picture, std::string* error) const {
         std::uint8_t* out = picture->Row(y);
-        if (layout.kind == '4') {
-            for (long x = 0; x < layout.width; ++x, out += 3) {
-                const unsigned bit = (in[x / 8] >> (7 - x % 8)) & 1;
-                PutPixel(layout, scale, &bit, out);
+        if (layout_.kind == '4') {
+            BitmapRow(in, layout_.width, out);
+        } else if (layout_.maxValue == 255) {
+            if (channels_ == 3) {
+                FullColourRow(in, layout_.width, out);
+            } else {
+                FullGreyRow(in, layout_.width, out);
             }
-            in += (layout.width + 7) / 8;
-            continue;
+        } else if (const long bad = row_(in, layout_.width, scale_.data(), layout_.maxValue, out); bad >= 0) {
+            *error = "bad PNM pixel data: a sample of " + std::to_string(bad) + " exceeds the maximum value " +
+                     std::to_string(layout_.maxValue);
+            return false;
         }
-        for (long x = 0; x < layout.width; ++x, out += 3) {
-            unsigned samples[3] = {0, 0, 0};
-            for (int c = 0; c < channels; ++c) {
-                samples[c] = wide ? (unsigned{in[0]} << 8 | in[1]) : in[0];
-                in += wide ? 2 : 1;
-                if (samples[c] > layout.maxValue) {
-                    *error = "bad PNM pixel data: a sample of " + std::to_string(samples[c]) +
-                             " exceeds the maximum value " + std::to_string(layout.maxValue);
-                    return false;
-                }
-            }
-            PutPixel(layout, scale, samples, out);
-        }
+        return true;
+    }
+
+private:
+    const PnmLayout& layout_;
+    int channels_;
+    bool wide_;
+    std::vector<std::uint8_t> scale_;
+    long (*row_)(const std::uint8_t*, long, const std::uint8_t*, unsigned, std::uint8_t*) = nullptr;
+};
+
+// The binary forms, whose size ReadLayout has checked, one row at a time.
+bool DecodeBinary(std::span<const std::uint8_t> bytes, const PnmLayout& layout, Picture* picture, std::string* error) {
+    const BinaryRows rows(layout);
+    const std::uint8_t* in = bytes.data() + layout.dataOffset;
+    for (long y = 0; y < layout.height; ++y, in += rows.RowBytes()) {
+        if (!rows.Decode(in, y, picture, error)) return false;
     }
     return true;
 }
+
+// Rows are read in pieces of about this size, small enough to stay in the processor's cache.
+constexpr std::size_t kStreamPiece = 64 << 10;
 
 }  // namespace
 
@@ -220,17 +293,60 @@ bool IsPnm(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6';
 }
 
-bool ProbePnm(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+bool ProbePnm(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error) {
     PnmLayout layout;
-    if (!ReadLayout(bytes, &layout, error)) return false;
+    if (!ReadLayout(head, fileSize, &layout, error)) return false;
     *info = ImageInfo{ImageFormat::Pnm, layout.width, layout.height};
     return true;
 }
 
 bool DecodePnm(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
     PnmLayout layout;
-    if (!ReadLayout(bytes, &layout, error) || !AllocatePicture(layout.width, layout.height, picture, error))
+    if (!ReadLayout(bytes, bytes.size(), &layout, error) ||
+        !AllocatePicture(layout.width, layout.height, picture, error))
         return false;
     return IsBinary(layout.kind) ? DecodeBinary(bytes, layout, picture, error)
                                  : DecodeText(bytes, layout, picture, error);
+}
+
+PnmStream DecodePnmStream(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                          const std::function<std::size_t(std::uint8_t*, std::size_t)>& read, Picture* picture,
+                          std::string* error) {
+    PnmLayout layout;
+    std::string headError;
+    if (!IsPnm(head) || !IsBinary(static_cast<char>(head[1])) || !ReadLayout(head, fileSize, &layout, &headError))
+        return PnmStream::NotStreamed;
+    if (!AllocatePicture(layout.width, layout.height, picture, error)) return PnmStream::Failed;
+    const BinaryRows rows(layout);
+    const std::size_t rowBytes = rows.RowBytes();
+    // Whole rows straight from the head, then the rest a few rows at a time, the start of
+    // the first of them taken from the end of the head.
+    const std::uint8_t* in = head.data() + layout.dataOffset;
+    std::size_t left = head.size() - layout.dataOffset;
+    long y = 0;
+    for (; y < layout.height && left >= rowBytes; ++y, in += rowBytes, left -= rowBytes) {
+        if (!rows.Decode(in, y, picture, error)) return PnmStream::Failed;
+    }
+    if (y == layout.height) return PnmStream::Decoded;
+    const std::size_t pieceRows = std::max<std::size_t>(1, kStreamPiece / rowBytes);
+    ByteBuffer piece;
+    try {
+        piece.resize(std::min(pieceRows, static_cast<std::size_t>(layout.height - y)) * rowBytes);
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory to read the file";
+        return PnmStream::Failed;
+    }
+    std::copy(in, in + left, piece.data());
+    while (y < layout.height) {
+        const std::size_t want = std::min(pieceRows, static_cast<std::size_t>(layout.height - y)) * rowBytes;
+        if (read(piece.data() + left, want - left) != want - left) {
+            *error = "the PNM pixel data is cut short";
+            return PnmStream::Failed;
+        }
+        left = 0;
+        for (const std::uint8_t* row = piece.data(); row < piece.data() + want; row += rowBytes, ++y) {
+            if (!rows.Decode(row, y, picture, error)) return PnmStream::Failed;
+        }
+    }
+    return PnmStream::Decoded;
 }

@@ -8,6 +8,7 @@
 #include "preview.h"
 #include "print_job.h"
 #include "printers.h"
+#include "wide.h"
 
 namespace {
 
@@ -82,6 +83,21 @@ bool MakeRequest(const PrintArguments& args, PrintRequest* request, std::string*
     return true;
 }
 
+// The line that tells where a job that went out whole went:
+// `quorl: 2 cards sent to printer "Card" (port FILE:card.prn)`, `(to job.prn)` with -o FILE
+// and `(to standard output)` with -o -, which keeps the line off stdout and the job's bytes.
+// A port without a name (one that lives only in the spooler) is left out.
+std::string SentLine(const PrintArguments& args, const PrintRequest& request, const JobResult& result) {
+    std::string line = "quorl: " + std::to_string(result.cardsSent) + (result.cardsSent == 1 ? " card" : " cards") +
+                       " sent to " + PrinterLabel(request.printer);
+    if (!request.output.empty()) {
+        line += args.output == "-" ? " (to standard output)" : " (to " + args.output + ")";
+    } else if (!result.port.empty()) {
+        line += " (port " + WideToUtf8(result.port) + ")";
+    }
+    return line;
+}
+
 // Runs the command; the exit status.
 int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     PrintRequest request;
@@ -111,7 +127,11 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     }
     const JobResult result = RunPrintJob(request, hooks);
     if (showProgress && result.cardsSent > 0) ctx.err << "\n";
-    if (!result.Ok()) ctx.err << "quorl print: " << result.message << "\n";
+    if (result.Ok()) {
+        ctx.err << SentLine(args, request, result) << "\n";
+    } else {
+        ctx.err << "quorl print: " << result.message << "\n";
+    }
 
     int status = 0;
     switch (result.end) {

@@ -47,15 +47,17 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     }
 
     std::string failure;
+    // The file and the picture keep their memory from card to card.
+    ByteBuffer bytes;
+    Picture picture;
     for (const std::string& path : request.images) {
         if (hooks.stopRequested && hooks.stopRequested()) {
             result.end = JobEnd::Stopped;
             failure = "interrupted; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
             break;
         }
-        Picture picture;
         std::string error;
-        if (!DecodeImageFile(path, &picture, &error)) {
+        if (!DecodeImageFile(path, &bytes, &picture, &error)) {
             result.end = JobEnd::Failed;
             failure = path + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
             break;
@@ -81,5 +83,6 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     // The spooler may hold the cards until the end (a queued printer), so none of them is
     // known to have arrived.
     if (!finished) return refuse(JobEnd::Failed, error + "; the cards may not have reached the printer");
+    if (request.output.empty()) result.port = device.PortName();
     return result;
 }

@@ -38,6 +38,7 @@ struct JobResult {
     int cardsSent = 0;   // cards that went out whole
     int cardsTotal = 0;  // pictures times copies
     std::string message; // one line naming the file, printer or option and the reason
+    std::u16string port; // the printer's port, when the job went to it and not to a file
     bool Ok() const { return end == JobEnd::Done; }
 };
 

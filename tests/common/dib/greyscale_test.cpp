@@ -51,6 +51,48 @@ TEST(PackLuminanceTest, OnlyA24BitPageIsPacked) {
     }
 }
 
+// (30 blue + 59 green + 11 red) / 100 of the pixel at `p`, written out plainly.
+BYTE ModelLuminance(const BYTE* p) { return static_cast<BYTE>((30 * p[0] + 59 * p[1] + 11 * p[2]) / 100); }
+
+// Every one of the 2^24 pixel values, in 4096 rows of 4096 pixels: each luminance byte
+// equals the plain division.
+TEST(PackLuminanceTest, EveryPixelValueGivesThePlainQuotient) {
+    constexpr LONG kSide = 4096;
+    Page page(kSide, kSide, 24);
+    for (std::size_t r = 0; r < kSide; ++r) {
+        for (std::size_t x = 0; x < kSide; ++x) {
+            const std::size_t v = r * kSide + x;
+            page.SetPixel(x, r, static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16));
+        }
+    }
+    std::vector<BYTE> expected(static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t r = 0; r < kSide; ++r) {
+        for (std::size_t x = 0; x < kSide; ++x) expected[r * kSide + x] = ModelLuminance(page.Pixel(x, r));
+    }
+    PackLuminance(&page.header, page.bits());
+    std::size_t at = 0;
+    while (at < expected.size() && page.bytes[at] == expected[at]) ++at;
+    ASSERT_EQ(at, expected.size()) << "first difference: pixel value " << std::hex << at;
+}
+
+// Photo pages of widths around the four pixels taken at a time: the packed bytes, the page
+// after them left as it was, and nothing allocated (the lookups are built by the compiler).
+TEST(PackLuminanceTest, PhotoPagesOfAnyWidthPackToThePlainQuotients) {
+    for (LONG width : {1L, 2L, 3L, 4L, 5L, 7L, 9L, 982L}) {
+        qtest::Reset();
+        Page page(width, 5, 24);
+        dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(width));
+        std::vector<BYTE> expected = page.bytes;
+        std::size_t out = 0;
+        for (std::size_t r = 0; r < 5; ++r) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) expected[out++] = ModelLuminance(page.Pixel(x, r));
+        }
+        PackLuminance(&page.header, page.bits());
+        EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(expected)) << "width " << width;
+        EXPECT_EQ(qtest::AllocationCount(), 0) << "width " << width;
+    }
+}
+
 // 0, 64, 128 and 192 leave no error; above 192 the errors only push further toward white.
 TEST(DiffuseToFourLevelsTest, LevelBoundariesGiveUniformLevels) {
     struct Case {

@@ -384,6 +384,65 @@ TEST(MapChannelsTest, OverlappingWindowsOfOneRowMapTheOriginalBytes) {
     FreeBitmapView(&to);
 }
 
+// The bytes of `page`'s rows after a plain mapping: byte i of a pixel through its channel's
+// table (every byte of an 8-bit page through the red one), the padding as it was.
+std::vector<BYTE> ModelMapped(const Page& page, const ToneTable& red, const ToneTable& green, const ToneTable& blue) {
+    std::vector<BYTE> out = page.bytes;
+    const std::size_t pixelBytes = static_cast<std::size_t>(page.header.biWidth) * (page.header.biBitCount / 8);
+    const ToneTable* byPosition[3] = {&blue, &green, &red};
+    for (std::size_t r = 0; r < static_cast<std::size_t>(page.header.biHeight); ++r) {
+        for (std::size_t i = 0; i < pixelBytes; ++i) {
+            const ToneTable& t = page.header.biBitCount == 8 ? red : *byPosition[i % 3];
+            out[r * page.stride + i] = t[page.Row(r)[i]];
+        }
+    }
+    return out;
+}
+
+// Three equal tables (and any 8-bit page) go through the pair lookups, others byte by
+// byte; both give the plain mapping at widths around the eight bytes taken at a time, in
+// place and from another bitmap.
+TEST(MapChannelsTest, EqualAndUnequalTablesGiveThePlainMapping) {
+    ToneTable bright, dark;
+    BuildIntensityTable(bright, 30);
+    BuildIntensityTable(dark, -45);
+    const ToneTable identity = Identity();
+    struct Tables {
+        const char* what;
+        const ToneTable *red, *green, *blue;
+    };
+    const Tables tables[] = {
+        {"equal", &bright, &bright, &bright},
+        {"red differs", &dark, &bright, &bright},
+        {"blue differs", &bright, &bright, &identity},
+    };
+    for (const Tables& t : tables) {
+        for (WORD bitCount : {WORD{24}, WORD{8}}) {
+            for (LONG width : {1L, 2L, 3L, 5L, 8L, 11L, 17L, 982L}) {
+                for (const bool inPlace : {true, false}) {
+                    qtest::Reset();
+                    Page page(width, 3, bitCount);
+                    for (std::size_t i = 0; i < page.bytes.size(); ++i) page.bytes[i] = static_cast<BYTE>(i * 151 + 7);
+                    const std::vector<BYTE> expected = ModelMapped(page, *t.red, *t.green, *t.blue);
+                    Page dest = page;
+                    Page& target = inPlace ? page : dest;
+                    BitmapView from, to;
+                    ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &from), kDibOk);
+                    ASSERT_EQ(MakeBitmapView(&target.header, target.bits(), &to), kDibOk);
+                    from.bits = page.bits();  // no colour tables in front of these rows
+                    to.bits = target.bits();
+                    EXPECT_EQ(MapChannels(*t.red, *t.green, *t.blue, &from, &to), kDibOk);
+                    EXPECT_EQ(qtest::Hex(target.bytes), qtest::Hex(expected))
+                        << t.what << ", " << bitCount << " bits, width " << width << (inPlace ? ", in place" : "");
+                    FreeBitmapView(&from);
+                    FreeBitmapView(&to);
+                    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(MapChannelsTest, RefusalsLeaveTheBitmapAlone) {
     qtest::Reset();
     Page page(4, 2, 24, 0x55);

@@ -88,14 +88,6 @@ BYTE Page::Level(LONG x, LONG y) const { return bits[y * RowBytes() + x]; }
 
 void StreamTest::SetUp() {
     qtest::Reset();
-    if (const char* old = std::getenv("QUORL_DRIVE_C")) {
-        hadDrive_ = true;
-        oldDrive_ = old;
-    }
-    char pattern[] = "/tmp/qvxXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    drive_ = pattern;
-    setenv("QUORL_DRIVE_C", drive_.c_str(), 1);
 
     printer_ = AddAndOpen(kPrinterName, {});
     ASSERT_NE(printer_, nullptr);
@@ -118,13 +110,6 @@ void StreamTest::SetUp() {
 
 void StreamTest::TearDown() {
     Close(printer_);
-    if (hadDrive_) {
-        setenv("QUORL_DRIVE_C", oldDrive_.c_str(), 1);
-    } else {
-        unsetenv("QUORL_DRIVE_C");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(drive_, ignored);
 }
 
 void StreamTest::UsePrinterWithData(const std::map<std::u16string, Bytes>& values) {

@@ -3,6 +3,8 @@
 // of the line streams for round trips.
 #pragma once
 
+#include "tests/support/scoped.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -54,13 +56,14 @@ protected:
     void UsePage(Page& page);
     void SetOrientation(SHORT orientation) { devmode_.dm.dmOrientation = orientation; }
 
-    std::filesystem::path drive_;
+    // An empty drive c: for the diagnostic dumps, put back at the end.
+    testsupport::TempDir driveFolder_{"qvx"};
+    testsupport::ScopedEnv driveSetting_{"QUORL_DRIVE_C", driveFolder_.path()};
+    std::filesystem::path drive_{driveFolder_.path()};
     DriverDevmode devmode_{};
     PDEV pdev_{};
     HANDLE printer_ = nullptr;
     int printers_ = 0;
-    std::string oldDrive_;
-    bool hadDrive_ = false;
 };
 
 // A number as the configuration data stores it: 4 bytes, little-endian.

@@ -32,7 +32,28 @@ TestPicture Greys(int bits) {
     return picture;
 }
 
+// Colours of a 4-bit scale (multiples of 17), every pixel different.
+TestPicture ColourSteps() {
+    TestPicture picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.Set(x, y, static_cast<std::uint8_t>(17 * 3 * x), static_cast<std::uint8_t>(17 * 5 * y),
+                        static_cast<std::uint8_t>(17 * (15 - 3 * x - y)));
+    return picture;
+}
+
 Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The binary form of a grey or colour picture ("P5"/"P6") with one byte a sample.
+Bytes BinaryPnm(const TestPicture& picture, bool colour, unsigned maxValue) {
+    Bytes out = Of(std::string(colour ? "P6" : "P5") + "\n" + std::to_string(picture.width) + " " +
+                   std::to_string(picture.height) + "\n" + std::to_string(maxValue) + "\n");
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < (colour ? 3 : 1); ++c)
+                out.push_back(static_cast<std::uint8_t>(picture.At(x, y)[c] * maxValue / 255));
+    return out;
+}
 
 // The text form of a grey or colour picture ("P2"/"P3") with a comment in the header.
 Bytes TextPnm(const TestPicture& picture, bool colour, unsigned maxValue) {
@@ -129,7 +150,10 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         {"P3", TextPnm(Colours(), true, 255), Colours(), ImageFormat::Pnm},
         {"P4", BitmapPbm(bitmap, true), bitmap, ImageFormat::Pnm},
         {"P5, two bytes a sample", WidePgm(Greys(8)), Greys(8), ImageFormat::Pnm},
+        {"P5, maximum 255", BinaryPnm(Greys(8), false, 255), Greys(8), ImageFormat::Pnm},
+        {"P5, maximum 15", BinaryPnm(Greys(4), false, 15), Greys(4), ImageFormat::Pnm},
         {"P6", quorltest::PpmOf(Colours()), Colours(), ImageFormat::Pnm},
+        {"P6, maximum 15", BinaryPnm(ColourSteps(), true, 15), ColourSteps(), ImageFormat::Pnm},
     };
     for (const ValidCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +266,9 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
         {"P3 text cut short", Of("P3 2 1 255\n1 2 3 4\n"), "cut short", false},
         {"P1 with another digit", Of("P1 2 1\n12"), "bad PNM pixel data", false},
         {"P5 two-byte sample above the maximum", Of(std::string("P5 1 1 1000\n\x03\xE9", 14)),
-         "exceeds the maximum value", false},
+         "a sample of 1001 exceeds the maximum value 1000", false},
+        {"P6 sample above the maximum", Of("P6 2 1 100\n\x10\x20\x30\x40\x70\x65"),
+         "a sample of 112 exceeds the maximum value 100", false},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +282,84 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         if (c.probeFails) {
             EXPECT_EQ(probeError, error);
+        }
+    }
+}
+
+// The job decodes every picture into the same memory: each one gets its own size, pixels
+// and clear row padding, whatever was there before.
+TEST(ImageReaders, APictureDecodedIntoUsedMemoryIsWhole) {
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(quorltest::PngOf(quorltest::MarkedPage(true)), &picture, &error)) << error;
+    ASSERT_TRUE(DecodeImage(quorltest::PpmOf(Colours()), &picture, &error)) << error;
+    EXPECT_EQ(picture.stride, 16u);
+    EXPECT_EQ(picture.pixels.size(), 16u * 3);
+    ExpectSamePixels(picture, Colours());
+    for (long y = 0; y < picture.height; ++y) EXPECT_EQ(picture.Row(y)[15], 0) << "padding of row " << y;
+}
+
+// Reading a file takes its start first: probing checks the pixel data against the size of
+// the whole file, and binary PNM rows are decoded as they are read. Either says what reading
+// all the bytes at once says, also when the headers reach beyond that start.
+TEST(ImageReaders, ReadingAFileAgreesWithReadingAllItsBytes) {
+    quorltest::TempDir dir;
+    const TestPicture page = quorltest::MarkedPage(true);
+    const Bytes ppm = quorltest::PpmOf(page);
+    const Bytes bmp = quorltest::BmpOf(page);
+    Bytes longComment = Of("P6\n#" + std::string(100000, 'c') + "\n5 3\n255\n");
+    const Bytes small = quorltest::PpmOf(Colours());
+    longComment.insert(longComment.end(), small.end() - 5 * 3 * 3, small.end());
+    Bytes tooBright = BinaryPnm(page, true, 254);
+    tooBright[tooBright.size() - 4] = 255;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string probeError;   // empty: the probe succeeds
+        std::string decodeError;  // empty: the decoding succeeds
+    } cases[] = {
+        {"page-size P6", ppm, "", ""},
+        {"page-size P4", BitmapPbm(page, true), "", ""},
+        {"page-size P5", BinaryPnm(page, false, 255), "", ""},
+        {"page-size P6, maximum 15", BinaryPnm(page, true, 15), "", ""},
+        {"page-size P6, a sample above the maximum in its last row", tooBright, "",
+         "a sample of 255 exceeds the maximum value 254"},
+        {"page-size P6 one byte short", Cut(ppm, ppm.size() - 1),
+         "the PNM pixel data is cut short (1649759 of 1649760 bytes)", "cut short"},
+        {"page-size BMP", bmp, "", ""},
+        {"page-size BMP one row short", Cut(bmp, bmp.size() - 2948), "the BMP pixel data is cut short", "cut short"},
+        {"P6 with a header longer than the start read", longComment, "", ""},
+        {"P6 with a header that never ends", Cut(longComment, 90000), "width and height", "width and height"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("picture");
+        quorltest::WriteFile(path, c.bytes);
+        ImageInfo fromFile;
+        ImageInfo fromBytes;
+        std::string fileError;
+        std::string bytesError;
+        const bool probed = ProbeImageFile(path, &fromFile, &fileError);
+        EXPECT_EQ(probed, ProbeImage(c.bytes, &fromBytes, &bytesError));
+        EXPECT_EQ(fileError, bytesError);
+        EXPECT_EQ(probed, c.probeError.empty());
+        EXPECT_NE(fileError.find(c.probeError), std::string::npos) << fileError;
+        if (probed) {
+            EXPECT_EQ(fromFile.width, fromBytes.width);
+            EXPECT_EQ(fromFile.height, fromBytes.height);
+        }
+        Picture filePicture;
+        Picture bytesPicture;
+        fileError.clear();
+        bytesError.clear();
+        const bool decoded = DecodeImageFile(path, &filePicture, &fileError);
+        EXPECT_EQ(decoded, DecodeImage(c.bytes, &bytesPicture, &bytesError));
+        EXPECT_EQ(decoded, c.decodeError.empty());
+        EXPECT_NE(fileError.find(c.decodeError), std::string::npos) << fileError;
+        if (decoded) {
+            EXPECT_EQ(filePicture.width, bytesPicture.width);
+            EXPECT_EQ(filePicture.height, bytesPicture.height);
+            EXPECT_TRUE(filePicture.pixels == bytesPicture.pixels);
         }
     }
 }

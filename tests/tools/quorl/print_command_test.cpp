@@ -93,7 +93,7 @@ TEST_F(PrintCommandTest, WithoutAPrinterTheStoresFirstIsUsed) {
     qtest::AddPrinter(quorltest::CardPrinter(u"A printer"));
     const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "quorl: 1 card sent to printer \"A printer\"\n");
     ASSERT_FALSE(qtest::Writes().empty());
     EXPECT_EQ(qtest::Events().front().printer, u"A printer");
     for (const qtest::Event& event : qtest::Events()) {
@@ -146,6 +146,33 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
                           "out whole\n");
 }
 
+// A job that went out whole ends with one line on stderr: how many cards went to which
+// printer, through its port or into the output file. With -o - the line stays off stdout.
+TEST_F(PrintCommandTest, FinishedJobSaysHowManyCardsWentWhere) {
+    const std::string card = CardFile();
+    qtest::PrinterSpec filed = quorltest::CardPrinter(u"Filed");
+    filed.port = quorltest::Wide("FILE:" + dir_.File("port.prn"));
+    qtest::AddPrinter(filed);
+    const std::string output = dir_.File("job.prn");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{card}, "quorl: 1 card sent to printer \"Card\"\n"},  // a port that lives in the spooler
+        {{"-P", "Filed", card, card}, "quorl: 2 cards sent to printer \"Filed\" (port FILE:" + dir_.File("port.prn") + ")\n"},
+        {{"--copies", "3", "-o", output, card}, "quorl: 3 cards sent to printer \"Card\" (to " + output + ")\n"},
+    };
+    for (const auto& c : cases) {
+        const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    // A job that fails or is stopped says only why (the tests above).
+    qtest::FailWriteAt(1);
+    EXPECT_EQ(RunQuorl(Print({card})).err.find("sent to"), std::string::npos);
+}
+
 // On a terminal a job of many cards shows how far it got, on one line that it rewrites.
 TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
     const std::string card = CardFile();
@@ -155,9 +182,10 @@ TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
     std::string expected;
     for (int k = 1; k <= kProgressFromCards; ++k)
         expected += "\rquorl print: " + std::to_string(k) + " of " + std::to_string(kProgressFromCards) + " cards sent";
-    EXPECT_EQ(shown.err, expected + "\n");
-    EXPECT_EQ(RunQuorl(Print(many), 0, false).err, "");
-    EXPECT_EQ(RunQuorl(Print({card, card}), 0, true).err, "");
+    const std::string sent = "quorl: " + std::to_string(kProgressFromCards) + " cards sent to printer \"Card\"\n";
+    EXPECT_EQ(shown.err, expected + "\n" + sent);
+    EXPECT_EQ(RunQuorl(Print(many), 0, false).err, sent);
+    EXPECT_EQ(RunQuorl(Print({card, card}), 0, true).err, "quorl: 2 cards sent to printer \"Card\"\n");
 }
 
 TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
@@ -176,7 +204,7 @@ TEST_F(PrintCommandTest, PreviewRendersTheCardsFromTheBytesSent) {
     const std::string pattern = dir_.File("preview-%d.png");
     const quorltest::CommandOutcome outcome = RunQuorl(Print({card, card, "--preview", pattern}));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "quorl: 2 cards sent to printer \"Card\" (port FILE:" + dir_.File("port.prn") + ")\n");
     for (const char* name : {"preview-1.png", "preview-2.png"}) {
         const quorltest::Bytes png = quorltest::ReadFile(dir_.File(name));
         ::Picture picture;

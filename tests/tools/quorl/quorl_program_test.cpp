@@ -88,12 +88,12 @@ TEST_F(QuorlProgramTest, ExitStatusesAndMessagesOfFailures) {
     EXPECT_NE(unknown.err.find("quorl: "), std::string::npos);
 }
 
-// With -o - the job's bytes, and only they, go to stdout; the program finds its driver
-// beside itself.
+// With -o - the job's bytes, and only they, go to stdout, and the line that says where
+// the card went to stderr; the program finds its driver beside itself.
 TEST_F(QuorlProgramTest, JobToStandardOutputIsTheOnlyThingOnIt) {
     const quorltest::CommandOutcome printed = Run({"print", "-o", "-", card_});
     ASSERT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(printed.err, "quorl: 1 card sent to printer \"QUORL Card\" (to standard output)\n");
     const quorltest::DecodedJob job = quorltest::DecodeJob(Bytes(printed.out.begin(), printed.out.end()));
     ASSERT_EQ(job.Error(), "");
     EXPECT_EQ(job.EndedCards(), 1);

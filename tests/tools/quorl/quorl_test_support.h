@@ -15,9 +15,13 @@
 
 #include "image.h"
 #include "qtesthooks.h"
+#include "tests/support/scoped.h"
 #include "vprint.h"
 
 namespace quorltest {
+
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -28,33 +32,6 @@ inline std::u16string Wide(const std::string& text) { return std::u16string(text
 std::u16string DriverPath();
 // The quorl program of the same folder.
 std::string QuorlPath();
-
-// Sets (or with nullopt removes) an environment variable for the object's life.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);

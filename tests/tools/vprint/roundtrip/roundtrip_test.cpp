@@ -13,6 +13,7 @@
 
 #include "common/vxprint/vxprint.h"
 #include "qtesthooks.h"
+#include "tests/support/scoped.h"
 #include "tools/vprint/vprint.h"
 #include "winddi.h"
 #include "wingdi.h"
@@ -86,11 +87,6 @@ class DriverRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
         qtest::Reset();
-        // An empty drive c: so that the black-and-white stream's diagnostic dump finds no folder.
-        char pattern[] = "/tmp/qvprtXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        drive_ = pattern;
-        setenv("QUORL_DRIVE_C", drive_.c_str(), 1);
 
         qtest::PrinterSpec printer;
         printer.name = kPrinterName;
@@ -119,9 +115,6 @@ protected:
 
     void TearDown() override {
         if (printer_ != nullptr) ClosePrinter(printer_);
-        unsetenv("QUORL_DRIVE_C");
-        std::error_code ignored;
-        std::filesystem::remove_all(drive_, ignored);
     }
 
     static Bytes Number(LONG value) {
@@ -210,7 +203,9 @@ protected:
         }
     }
 
-    std::filesystem::path drive_;
+    // An empty drive c: so that the black-and-white stream's diagnostic dump finds no folder.
+    testsupport::TempDir drive_{"qvprt"};
+    testsupport::ScopedEnv driveSetting_{"QUORL_DRIVE_C", drive_.path()};
     HANDLE printer_ = nullptr;
     DriverDevmode devmode_{};
     PDEV pdev_{};
