@@ -1,5 +1,7 @@
 // heap.cpp — the one allocator behind every heap the drivers see (global, local, process
 // heap, engine memory), with its counters and the allocation-failure hook.
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,7 +19,25 @@ struct BlockInfo {
     std::size_t bytes;
     unsigned generation;  // the Reset() epoch the block was made in
     unsigned locks;       // GlobalLock count
+    bool mapped;          // taken from the system with MapBlock
 };
+
+// Blocks of this size and more (page surfaces are about 1.6 MB) come straight from the
+// system, already zero and with their pages populated in one go: first-touch page faults
+// would otherwise cost more than the drawing into a fresh surface. The sanitizer builds
+// keep them on the ordinary heap, where out-of-bounds accesses are caught.
+constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+
+// A zero-filled block of whole pages from the system, or none.
+void* MapBlock(std::size_t bytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
 
 struct HeapState {
     std::mutex lock;
@@ -53,13 +73,14 @@ void* HookedAlloc(std::size_t bytes, bool zero) {
     }
     // A zero-byte request still gets a distinct block, as the platform's heaps do.
     const std::size_t real = bytes == 0 ? 1 : bytes;
-    void* block = zero ? std::calloc(1, real) : std::malloc(real);
+    const bool mapped = kMapLargeBlocks && real >= kMappedBlockBytes;
+    void* block = mapped ? MapBlock(real) : zero ? std::calloc(1, real) : std::malloc(real);
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     std::lock_guard guard(s.lock);
-    s.blocks[block] = BlockInfo{bytes, s.generation, 0};
+    s.blocks[block] = BlockInfo{bytes, s.generation, 0, mapped};
     ++s.allocations;
     ++s.outstanding;
     return block;
@@ -68,6 +89,8 @@ void* HookedAlloc(std::size_t bytes, bool zero) {
 void HookedFree(void* block) {
     if (block == nullptr) return;
     HeapState& s = State();
+    bool mapped = false;
+    std::size_t bytes = 0;
     {
         std::lock_guard guard(s.lock);
         auto it = s.blocks.find(block);
@@ -76,9 +99,15 @@ void HookedFree(void* block) {
             return;
         }
         if (it->second.generation == s.generation) --s.outstanding;
+        mapped = it->second.mapped;
+        bytes = it->second.bytes;
         s.blocks.erase(it);
     }
-    std::free(block);
+    if (mapped) {
+        munmap(block, bytes);
+    } else {
+        std::free(block);
+    }
 }
 
 bool HookedBlockSize(const void* block, std::size_t* bytes) {

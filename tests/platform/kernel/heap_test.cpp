@@ -75,21 +75,26 @@ TEST_P(Heaps, FaultCountsFromTheArmingCall) {
     a.release(before);
 }
 
+// Small blocks and blocks the size of a page surface (which come from the system in
+// whole pages) are zero-filled, keep their size, and free like any other.
 TEST_P(Heaps, ZeroFlagFillsTheBlock) {
     const Allocator& a = GetParam();
-    constexpr SIZE_T kBytes = 4096 + 3;
-    // Dirty some blocks of this size first, so that a reused one would show.
-    for (int i = 0; i < 4; ++i) {
-        void* dirty = a.alloc(false, kBytes);
-        ASSERT_NE(dirty, nullptr);
-        std::memset(dirty, 0xAB, kBytes);
-        a.release(dirty);
+    for (const SIZE_T bytes : {SIZE_T{4096 + 3}, SIZE_T{982 * 3 + 2} * 560}) {
+        // Dirty some blocks of this size first, so that a reused one would show.
+        for (int i = 0; i < 4; ++i) {
+            void* dirty = a.alloc(false, bytes);
+            ASSERT_NE(dirty, nullptr);
+            std::memset(dirty, 0xAB, bytes);
+            a.release(dirty);
+        }
+        auto* block = static_cast<unsigned char*>(a.alloc(true, bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        const std::vector<unsigned char> zeros(bytes, 0);
+        EXPECT_EQ(std::memcmp(block, zeros.data(), bytes), 0) << bytes << " bytes";
+        std::memset(block, 0xCD, bytes);  // every byte of it is writable
+        EXPECT_TRUE(a.release(block)) << bytes;
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0) << bytes;
     }
-    auto* block = static_cast<unsigned char*>(a.alloc(true, kBytes));
-    ASSERT_NE(block, nullptr);
-    const std::vector<unsigned char> zeros(kBytes, 0);
-    EXPECT_EQ(std::memcmp(block, zeros.data(), kBytes), 0);
-    a.release(block);
 }
 
 TEST_P(Heaps, ZeroByteBlocksAreDistinctAndFreeable) {
