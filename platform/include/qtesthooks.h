@@ -57,7 +57,7 @@ QTEST_API void Reset();
 // Uses the folder store of QUORL_HOME again (as the programs do), instead of memory.
 QTEST_API void UseFolderStore();
 
-QTEST_API void AddPrinter(const PrinterSpec& spec);
+QTEST_API void AddPrinter(const PrinterSpec& wanted);
 // The printer as it is stored now (attributes after SetPrinterW, data values...).
 QTEST_API bool FindPrinter(const std::u16string& name, PrinterSpec* out);
 // Whether this process may change the stored printers (grants full access without

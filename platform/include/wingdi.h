@@ -38,7 +38,7 @@
 #define DMCOLLATE_TRUE 1
 #define DM_SPECVERSION 0x0401
 
-// Public device mode, 220 bytes (specification version 0x0401). Stored by the spooler
+// Public device mode, 220 bytes (device-mode version 0x0401). Stored by the spooler
 // with printers and documents; read and written by applications and both drivers.
 // Printer fields only (the display union of the platform is not used by printers).
 struct DEVMODEW {

@@ -12,27 +12,27 @@ namespace platform::spooler {
 namespace {
 
 // A test's printer as a store record.
-PrinterRecord FromSpec(const qtest::PrinterSpec& spec) {
+PrinterRecord FromSpec(const qtest::PrinterSpec& wanted) {
     PrinterRecord record;
-    record.name = spec.name;
-    record.driverName = spec.driverName;
-    record.port = spec.port;
-    record.attributes = spec.attributes;
-    record.devmode = spec.devmode;
-    for (const auto& [name, value] : spec.data) record.data[name] = PrinterValue{value.type, value.bytes};
+    record.name = wanted.name;
+    record.driverName = wanted.driverName;
+    record.port = wanted.port;
+    record.attributes = wanted.attributes;
+    record.devmode = wanted.devmode;
+    for (const auto& [name, value] : wanted.data) record.data[name] = PrinterValue{value.type, value.bytes};
     return record;
 }
 
 // A store record as the tests see it.
 qtest::PrinterSpec ToSpec(const PrinterRecord& record) {
-    qtest::PrinterSpec spec;
-    spec.name = record.name;
-    spec.driverName = record.driverName;
-    spec.port = record.port;
-    spec.attributes = record.attributes;
-    spec.devmode = record.devmode;
-    for (const auto& [name, value] : record.data) spec.data[name] = qtest::DataValue{value.type, value.bytes};
-    return spec;
+    qtest::PrinterSpec wanted;
+    wanted.name = record.name;
+    wanted.driverName = record.driverName;
+    wanted.port = record.port;
+    wanted.attributes = record.attributes;
+    wanted.devmode = record.devmode;
+    for (const auto& [name, value] : record.data) wanted.data[name] = qtest::DataValue{value.type, value.bytes};
+    return wanted;
 }
 
 // Open handles and their jobs go first, then the store is replaced by an empty one in memory.
@@ -63,8 +63,8 @@ QTEST_API void UseFolderStore() {
 
 // Adds the printer to the current store, or replaces the one of the same name. The record
 // is stored as given, device mode included, so tests can hand the drivers odd records.
-QTEST_API void AddPrinter(const PrinterSpec& spec) {
-    const PrinterRecord record = FromSpec(spec);
+QTEST_API void AddPrinter(const PrinterSpec& wanted) {
+    const PrinterRecord record = FromSpec(wanted);
     WithStore([&](PrinterStore& store) { return store.Save(record); });
 }
 

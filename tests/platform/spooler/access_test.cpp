@@ -28,9 +28,9 @@ protected:
     }
 
     static DWORD StoredAttributes() {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-        return spec.attributes;
+        qtest::PrinterSpec wanted;
+        EXPECT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
+        return wanted.attributes;
     }
 
     // Reads the level-5 record the way the drivers do: size first, then the record.
@@ -138,11 +138,11 @@ TEST_F(AccessTest, SetPrinterLevel2_StoresDevmodeAndPort) {
 
     ASSERT_TRUE(SetPrinterW(printer.get(), 2, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
 
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-    EXPECT_EQ(spec.port, port);
-    EXPECT_EQ(spec.driverName, u"MV7") << "no driver given: the driver stays";
-    EXPECT_EQ(qtest::Hex(spec.devmode), qtest::Hex(devmode));
+    qtest::PrinterSpec wanted;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
+    EXPECT_EQ(wanted.port, port);
+    EXPECT_EQ(wanted.driverName, u"MV7") << "no driver given: the driver stays";
+    EXPECT_EQ(qtest::Hex(wanted.devmode), qtest::Hex(devmode));
 }
 
 // Refusals leave the stored printer as it was and are recorded as failed.

@@ -93,11 +93,11 @@ TEST_F(DataTest, SetPrinterData_StoresTheValueAndRecordsIt) {
 
     ASSERT_EQ(SetPrinterDataW(printer.get(), name.data(), REG_BINARY, value.data(), 20), DWORD{ERROR_SUCCESS});
 
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-    ASSERT_EQ(spec.data.count(name), 1u);
-    EXPECT_EQ(spec.data[name].type, DWORD{REG_BINARY});
-    EXPECT_EQ(qtest::Hex(spec.data[name].bytes), qtest::Hex(value));
+    qtest::PrinterSpec wanted;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
+    ASSERT_EQ(wanted.data.count(name), 1u);
+    EXPECT_EQ(wanted.data[name].type, DWORD{REG_BINARY});
+    EXPECT_EQ(qtest::Hex(wanted.data[name].bytes), qtest::Hex(value));
     ASSERT_EQ(qtest::Events().size(), 1u);
     const qtest::Event& event = qtest::Events()[0];
     EXPECT_EQ(event.kind, qtest::EventKind::SetPrinterData);
@@ -117,9 +117,9 @@ TEST_F(DataTest, SetAndDeletePrinterData_RefusedToAHandleForUse) {
     EXPECT_EQ(SetPrinterDataW(printer.get(), name.data(), REG_DWORD, value, 4), DWORD{ERROR_ACCESS_DENIED});
     EXPECT_EQ(DeletePrinterDataW(printer.get(), name.data()), DWORD{ERROR_ACCESS_DENIED});
 
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-    EXPECT_EQ(qtest::Hex(spec.data[name].bytes), "05 00 00 00");
+    qtest::PrinterSpec wanted;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
+    EXPECT_EQ(qtest::Hex(wanted.data[name].bytes), "05 00 00 00");
     ASSERT_EQ(qtest::Events().size(), 1u);
     EXPECT_FALSE(qtest::Events()[0].ok);
 }

@@ -151,40 +151,40 @@ TEST_F(FolderStoreTest, ChangesReplaceTheFileWholeAndAFreshViewReadsThemBack) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     qtest::UseFolderStore();
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"QUORL Card", &spec));
-    EXPECT_EQ(spec.driverName, u"MV7");
-    EXPECT_EQ(spec.port, u"card.prn");
-    EXPECT_EQ(spec.attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
-    EXPECT_EQ(qtest::Hex(spec.data[dword].bytes), "05 00 00 00");
-    EXPECT_EQ(spec.data[dword].type, DWORD{REG_DWORD});
-    EXPECT_EQ(qtest::Hex(spec.data[binary].bytes), "56 58 31 30 65");
+    qtest::PrinterSpec wanted;
+    ASSERT_TRUE(qtest::FindPrinter(u"QUORL Card", &wanted));
+    EXPECT_EQ(wanted.driverName, u"MV7");
+    EXPECT_EQ(wanted.port, u"card.prn");
+    EXPECT_EQ(wanted.attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
+    EXPECT_EQ(qtest::Hex(wanted.data[dword].bytes), "05 00 00 00");
+    EXPECT_EQ(wanted.data[dword].type, DWORD{REG_DWORD});
+    EXPECT_EQ(qtest::Hex(wanted.data[binary].bytes), "56 58 31 30 65");
 }
 
 TEST_F(FolderStoreTest, DevmodeAndEveryValueFormSurviveTheFile) {
-    qtest::PrinterSpec spec;
-    spec.name = u"Card A";
-    spec.port = u"FILE:/tmp/x.prn";
-    spec.devmode.assign(240, 0xA5);
-    spec.devmode[68] = 220;  // dmSize
-    spec.devmode[69] = 0;
-    spec.devmode[70] = 20;  // dmDriverExtra
-    spec.devmode[71] = 0;
-    spec.data[u"text"] = {REG_SZ, {'a', 0, 'b', 0, 0, 0}};
-    spec.data[u"unterminated text"] = {REG_SZ, {'a', 0}};
-    spec.data[u"short dword"] = {REG_DWORD, {1, 2}};
-    spec.data[u"negative"] = {REG_DWORD, {0xFB, 0xFF, 0xFF, 0xFF}};
-    spec.data[u"empty"] = {REG_BINARY, {}};
-    spec.data[u"\u00e9t\u00e9"] = {7, {1, 2, 3}};
-    qtest::AddPrinter(spec);
+    qtest::PrinterSpec wanted;
+    wanted.name = u"Card A";
+    wanted.port = u"FILE:/tmp/x.prn";
+    wanted.devmode.assign(240, 0xA5);
+    wanted.devmode[68] = 220;  // dmSize
+    wanted.devmode[69] = 0;
+    wanted.devmode[70] = 20;  // dmDriverExtra
+    wanted.devmode[71] = 0;
+    wanted.data[u"text"] = {REG_SZ, {'a', 0, 'b', 0, 0, 0}};
+    wanted.data[u"unterminated text"] = {REG_SZ, {'a', 0}};
+    wanted.data[u"short dword"] = {REG_DWORD, {1, 2}};
+    wanted.data[u"negative"] = {REG_DWORD, {0xFB, 0xFF, 0xFF, 0xFF}};
+    wanted.data[u"empty"] = {REG_BINARY, {}};
+    wanted.data[u"\u00e9t\u00e9"] = {7, {1, 2, 3}};
+    qtest::AddPrinter(wanted);
 
     qtest::UseFolderStore();
     qtest::PrinterSpec back;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &back));
-    EXPECT_EQ(qtest::Hex(back.devmode), qtest::Hex(spec.devmode));
-    EXPECT_EQ(back.port, spec.port);
-    ASSERT_EQ(back.data.size(), spec.data.size());
-    for (const auto& [name, value] : spec.data) {
+    EXPECT_EQ(qtest::Hex(back.devmode), qtest::Hex(wanted.devmode));
+    EXPECT_EQ(back.port, wanted.port);
+    ASSERT_EQ(back.data.size(), wanted.data.size());
+    for (const auto& [name, value] : wanted.data) {
         EXPECT_EQ(back.data[name].type, value.type);
         EXPECT_EQ(qtest::Hex(back.data[name].bytes), qtest::Hex(value.bytes));
     }
@@ -327,9 +327,9 @@ TEST_F(FolderStoreTest, ConcurrentValueChangesAreAllKept) {
     for (std::thread& thread : threads) thread.join();
 
     qtest::UseFolderStore();
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-    EXPECT_EQ(spec.data.size(), std::size_t{kThreads * kValues});
+    qtest::PrinterSpec wanted;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
+    EXPECT_EQ(wanted.data.size(), std::size_t{kThreads * kValues});
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Card A.json"});
 }
 

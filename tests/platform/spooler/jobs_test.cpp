@@ -30,11 +30,11 @@ class JobTest : public SpoolerTest {
 protected:
     // A printer whose port is `port` (a path in the temporary folder unless it starts with '/').
     Printer Add(const std::u16string& name, const std::string& port, DWORD attributes) {
-        qtest::PrinterSpec spec;
-        spec.name = name;
-        spec.port = U16(port.empty() || port[0] == '/' || port.starts_with("FILE:") ? port : Path(port));
-        spec.attributes = attributes;
-        qtest::AddPrinter(spec);
+        qtest::PrinterSpec wanted;
+        wanted.name = name;
+        wanted.port = U16(port.empty() || port[0] == '/' || port.starts_with("FILE:") ? port : Path(port));
+        wanted.attributes = attributes;
+        qtest::AddPrinter(wanted);
         return Printer(name, PRINTER_ACCESS_USE);
     }
     std::string Path(const std::string& file) const { return dir_.path() + "/" + file; }
@@ -341,9 +341,9 @@ TEST_F(JobTest, PageAndWriteCallsNeedAStartedDocument) {
 
 // The in-memory sink of the test store: the whole conversation is in the record.
 TEST_F(JobTest, InMemoryPortRecordsEveryCallInOrder) {
-    qtest::PrinterSpec spec;
-    spec.name = u"Card";
-    qtest::AddPrinter(spec);
+    qtest::PrinterSpec wanted;
+    wanted.name = u"Card";
+    qtest::AddPrinter(wanted);
     {
         Printer printer(u"Card", PRINTER_ACCESS_USE);
         const DWORD first = StartDoc(printer.get());
