@@ -126,6 +126,10 @@ unsigned BoundOf(const ToneTable& gamma, Prints prints) {
 // The sums of a slot (0 ... 255) and one share (-34 ... 35).
 constexpr std::ptrdiff_t kSumBias = 64;
 constexpr std::size_t kSumCount = 256 + 2 * kSumBias;
+constexpr BYTE kNoDot = 0x80;                   // a slot's dot byte where it does not print
+constexpr std::uintptr_t kPrintsZeroAt = 0x40;  // address of value 0 in the printing copy, mod 256
+constexpr std::size_t kBlankCopyAfter = 0x280;  // puts that of the other copy at 0xC0
+constexpr std::size_t kCopySpan = kBlankCopyAfter + kSumCount;
 
 // The diffusion's lookups, one array per field so that each is a single load from one
 // base address. For each slot value: the dot, the share k*e/29 of its error for k = 8
@@ -139,15 +143,28 @@ struct DiffusionTables {
     const BYTE* add2[kSumCount];
     const BYTE* add4[kSumCount];
     const BYTE* add8[kSumCount];
-    std::ptrdiff_t k8[kSumCount];  // full width: a plain load is the quickest on the chain
-    BYTE dot[kSumCount];
+    // One byte wide: addressed by its own index, the load on the chain from slot to
+    // slot does not wait for an address shared with the other arrays.
+    std::int8_t k8[kSumCount];
+    BYTE dot[kSumCount];  // kNoDot or 0
     BYTE clamp[kSumCount];
+    // Two more copies of `clamp`, placed so that every add8 pointer of a slot that prints
+    // has bit 7 of its address clear and every other has it set: the scan loops store
+    // that byte of the pointer as the slot's dot instead of loading one.
+    BYTE copies[kCopySpan + 255];
 
     void Build(const ToneTable& gamma) {
         for (std::size_t i = 0; i < kSumCount; ++i) {
             clamp[i] = static_cast<BYTE>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) - kSumBias, 0, 255));
         }
         const BYTE* const zero = clamp + kSumBias;
+        // Shares for k = 8 run from 0 to 35 where a slot prints and from -34 to 0 where it
+        // does not: the zeros at 0x40 and 0xC0 (mod 256) keep bit 7 apart.
+        const auto skip = (kPrintsZeroAt - kSumBias - reinterpret_cast<std::uintptr_t>(copies)) % 256;
+        BYTE* const printsCopy = copies + skip;
+        BYTE* const blankCopy = printsCopy + kBlankCopyAfter;
+        std::memcpy(printsCopy, clamp, kSumCount);
+        std::memcpy(blankCopy, clamp, kSumCount);
         for (std::size_t i = 0; i < kSumCount; ++i) {
             const int v = gamma[clamp[i]];
             const bool prints = v <= kDotAtOrBelow;
@@ -155,12 +172,15 @@ struct DiffusionTables {
             add1[i] = zero + e / kDiffusionDivisor;
             add2[i] = zero + 2 * e / kDiffusionDivisor;
             add4[i] = zero + 4 * e / kDiffusionDivisor;
-            add8[i] = zero + 8 * e / kDiffusionDivisor;
-            k8[i] = 8 * e / kDiffusionDivisor;
-            dot[i] = static_cast<BYTE>(prints);
+            add8[i] = (prints ? printsCopy : blankCopy) + kSumBias + 8 * e / kDiffusionDivisor;
+            k8[i] = static_cast<std::int8_t>(8 * e / kDiffusionDivisor);
+            dot[i] = prints ? 0 : kNoDot;
         }
     }
 };
+
+// The dot of a slot as the scan loops store it: bit 7 clear where it prints.
+BYTE DotOf(const BYTE* add8) { return static_cast<BYTE>(reinterpret_cast<std::uintptr_t>(add8)); }
 
 // The shares of one slot, read before anything is stored: add1[v] is v plus the share
 // for k = 1, held within 0 ... 255, and so on.
@@ -190,6 +210,11 @@ struct DiffusionRow {
     const BYTE* next;
     unsigned width;
 
+    // The luminance of a pixel of the next row, all three weights multiplied: the scan
+    // loops are bound by their loads, not by their arithmetic.
+    static unsigned FreshLuminance(const BYTE* pixel) {
+        return (kWeightBlue * pixel[0] + kWeightGreen * pixel[1] + kWeightRed * pixel[2]) / 100;
+    }
     static BYTE LuminanceAt(const BYTE* pixels, unsigned x) {
         return static_cast<BYTE>(WeightedSum(pixels + 3 * x) / 100);
     }
@@ -242,7 +267,7 @@ struct DiffusionRow {
         const DiffusionTables& tables = t;
         auto step = [&](std::ptrdiff_t fresh) {
             const SlotShares s(tables, sum);
-            p[0] = s.dot;
+            p[0] = DotOf(s.add8);
             sum = open + s.k8;
             open = s.add4[p[4]];
             p[-3] = static_cast<BYTE>(s.add2[a]);
@@ -256,7 +281,7 @@ struct DiffusionRow {
         const unsigned fed = next == nullptr ? 0 : std::min(interior, width > 4 ? width - 4 : 0u);
         if (fed != 0) {
             const BYTE* pixel = next + 3 * 4;
-            for (BYTE* const end = p + 2 * fed; p != end; p += 2, pixel += 3) step(WeightedSum(pixel) / 100);
+            for (BYTE* const end = p + 2 * fed; p != end; p += 2, pixel += 3) step(FreshLuminance(pixel));
         }
         for (BYTE* const end = c + 2 * (slots - 3); p != end; p += 2) step(p[5]);
         p[0] = t.clamp[sum + kSumBias];
@@ -281,7 +306,7 @@ struct DiffusionRow {
         const DiffusionTables& tables = t;
         auto step = [&](std::ptrdiff_t fresh) {
             const SlotShares s(tables, sum);
-            p[0] = s.dot;
+            p[0] = DotOf(s.add8);
             sum = open + s.k8;
             open = s.add4[p[-4]];
             p[3] = static_cast<BYTE>(s.add2[a]);
@@ -298,7 +323,7 @@ struct DiffusionRow {
         for (BYTE* const end = p - 2 * unfed; p != end; p -= 2) step(p[-5]);
         if (next != nullptr) {
             const BYTE* pixel = next + 3 * (slots - 6 - unfed);
-            for (BYTE* const end = c + 4; p != end; p -= 2, pixel -= 3) step(WeightedSum(pixel) / 100);
+            for (BYTE* const end = c + 4; p != end; p -= 2, pixel -= 3) step(FreshLuminance(pixel));
         }
         p[0] = t.clamp[sum + kSumBias];
         p[-2] = static_cast<BYTE>(open);
@@ -310,8 +335,9 @@ struct DiffusionRow {
     }
 
     // Packs the dots left in C's slots into the output row, slot x into byte x / 8 under
-    // mask 0x80 >> x % 8. Four dots sit in the lowest bits of the 16-bit lanes of a
-    // word; one multiplication gathers them, first slot highest, in the top four bits.
+    // mask 0x80 >> x % 8. Four dot bytes sit in the low bytes of the 16-bit lanes of a
+    // word, printing where bit 7 is clear; one multiplication gathers the dots, first
+    // slot highest, in the top four bits.
     void PackDots(BYTE* out) const {
         constexpr std::uint64_t kLaneBits = 0x0001000100010001ull;
         constexpr std::uint64_t kGather = (1ull << 63) | (1ull << 46) | (1ull << 29) | (1ull << 12);
@@ -319,8 +345,8 @@ struct DiffusionRow {
             std::uint64_t front, back;
             std::memcpy(&front, c + 16 * k, 8);
             std::memcpy(&back, c + 16 * k + 8, 8);
-            const auto high = static_cast<unsigned>(((front & kLaneBits) * kGather) >> 60);
-            const auto low = static_cast<unsigned>(((back & kLaneBits) * kGather) >> 60);
+            const auto high = static_cast<unsigned>((((~front >> 7) & kLaneBits) * kGather) >> 60);
+            const auto low = static_cast<unsigned>((((~back >> 7) & kLaneBits) * kGather) >> 60);
             out[k] = static_cast<BYTE>(high << 4 | low);
         }
     }
