@@ -32,21 +32,10 @@ Bytes At(size_t length, size_t index, BYTE value) {
 
 using GreyTest = StreamTest;
 
-struct GreyCase {
-    const char* name;
-    SHORT orientation;
-    LONG width;
-    LONG height;
-    std::function<void(Page&)> draw;
-    WriteList expected;
-};
-
-void PrintTo(const GreyCase& c, std::ostream* out) { *out << c.name; }
-
-class GreyExamplesTest : public StreamTest, public ::testing::WithParamInterface<GreyCase> {};
+class GreyExamplesTest : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(GreyExamplesTest, SendGreyPage_WritesTheCardCommandByCommand) {
-    const GreyCase& c = GetParam();
+    const StreamCase& c = GetParam();
     Page page = Page::Levels(c.width, c.height);
     c.draw(page);
     UsePage(page);
@@ -61,58 +50,58 @@ const Bytes kNone = {0x00};
 INSTANTIATE_TEST_SUITE_P(
     Examples, GreyExamplesTest,
     ::testing::Values(
-        GreyCase{"PortraitLevel3", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 3); },
+        StreamCase{"PortraitLevel3", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 3); },
                  Card({Feed(0x19), GreyLine(kLead, kDot, kDot)})},
-        GreyCase{"PortraitLevel2", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 2); },
+        StreamCase{"PortraitLevel2", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 2); },
                  Card({Feed(0x19), GreyLine(kLead, kDot, kNone)})},
-        GreyCase{"PortraitLevel1", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 1); },
+        StreamCase{"PortraitLevel1", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetLevel(0, 1, 1); },
                  Card({Feed(0x19), GreyLine(kLead, kNone, kDot)})},
         // Every line with ink is preceded by a feed, one after a line with ink.
-        GreyCase{"PortraitAdjacentRows", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitAdjacentRows", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetLevel(0, 1, 3);
                      p.SetLevel(0, 2, 3);
                  },
                  Card({Feed(0x19), GreyLine(kLead, kDot, kDot), Feed(0x01), GreyLine(kLead, kDot, kDot)})},
-        GreyCase{"PortraitFeedOf254", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitFeedOf254", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetLevel(0, 0, 3);
                      p.SetLevel(0, 254, 3);
                  },
                  Card({Feed(0x18), GreyLine(kLead, kDot, kDot), Feed(0xFE), GreyLine(kLead, kDot, kDot)})},
         // At the 254th blank row the owed feeds are flushed.
-        GreyCase{"PortraitFeedFlushedAt254", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitFeedFlushedAt254", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetLevel(0, 0, 3);
                      p.SetLevel(0, 255, 3);
                  },
                  Card({Feed(0x18), GreyLine(kLead, kDot, kDot), Feed(0xFE), Feed(0x01), GreyLine(kLead, kDot, kDot)})},
         // Both planes go out as long as the longer one: n = 10, L = 0x17.
-        GreyCase{"PlanesOfDifferentLength", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PlanesOfDifferentLength", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetLevel(24, 0, 2);
                      p.SetLevel(72, 0, 1);
                  },
                  Card({Feed(0x18), GreyLine(kLead, At(10, 3, 0x80), At(10, 9, 0x80))})},
-        GreyCase{"PortraitLastPixel", DMORIENT_PORTRAIT, 13, 2, [](Page& p) { p.SetLevel(12, 1, 3); },
+        StreamCase{"PortraitLastPixel", DMORIENT_PORTRAIT, 13, 2, [](Page& p) { p.SetLevel(12, 1, 3); },
                  Card({Feed(0x19), GreyLine(kLead, {0x00, 0x08}, {0x00, 0x08})})},
-        GreyCase{"PortraitBlank", DMORIENT_PORTRAIT, 560, 982, [](Page&) {}, Card({})},
-        GreyCase{"LandscapeBlank", DMORIENT_LANDSCAPE, 982, 560, [](Page&) {}, Card({})},
+        StreamCase{"PortraitBlank", DMORIENT_PORTRAIT, 560, 982, [](Page&) {}, Card({})},
+        StreamCase{"LandscapeBlank", DMORIENT_LANDSCAPE, 982, 560, [](Page&) {}, Card({})},
         // 13 lead bytes in landscape too.
-        GreyCase{"LandscapeSingleDot", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(0, 559, 3); },
+        StreamCase{"LandscapeSingleDot", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(0, 559, 3); },
                  Card({Feed(0x18), GreyLine(kLead, kDot, kDot)})},
         // A line runs upwards: the pixel of stored row 0 is the last bit of the line.
-        GreyCase{"LandscapeFirstRowIsLastBit", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(5, 0, 2); },
+        StreamCase{"LandscapeFirstRowIsLastBit", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(5, 0, 2); },
                  Card({Feed(0x1D), GreyLine(kLead, At(70, 69, 0x01), Bytes(70, 0))})},
-        GreyCase{"LandscapeLastColumn", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(981, 559, 1); },
+        StreamCase{"LandscapeLastColumn", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetLevel(981, 559, 1); },
                  Card({Feed(0xFE), Feed(0xFE), Feed(0xFE), Feed(0xF3), GreyLine(kLead, kNone, kDot)})},
-        GreyCase{"LandscapeHeightNotMultipleOfEight", DMORIENT_LANDSCAPE, 4, 10,
+        StreamCase{"LandscapeHeightNotMultipleOfEight", DMORIENT_LANDSCAPE, 4, 10,
                  [](Page& p) {
                      p.SetLevel(1, 0, 3);
                      p.SetLevel(1, 9, 2);
                  },
                  Card({Feed(0x19), GreyLine(kLead, {0x80, 0x40}, {0x00, 0x40})})}),
-    [](const ::testing::TestParamInfo<GreyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 // Random level pages of several shapes, decoded again: every level arrives at its place.
 TEST_F(GreyTest, SendGreyPage_RoundTripPrintsEveryLevel) {

@@ -28,21 +28,10 @@ WriteList Card(std::initializer_list<WriteList> parts) {
 
 using MonoTest = StreamTest;
 
-struct MonoCase {
-    const char* name;
-    SHORT orientation;
-    LONG width;
-    LONG height;
-    std::function<void(Page&)> draw;
-    WriteList expected;
-};
-
-void PrintTo(const MonoCase& c, std::ostream* out) { *out << c.name; }
-
-class MonoExamplesTest : public StreamTest, public ::testing::WithParamInterface<MonoCase> {};
+class MonoExamplesTest : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(MonoExamplesTest, SendMonoPage_WritesTheCardCommandByCommand) {
-    const MonoCase& c = GetParam();
+    const StreamCase& c = GetParam();
     Page page = Page::Mono(c.width, c.height);
     c.draw(page);
     UsePage(page);
@@ -56,31 +45,31 @@ const Bytes kDot = {0x80};
 INSTANTIATE_TEST_SUITE_P(
     Examples, MonoExamplesTest,
     ::testing::Values(
-        MonoCase{"PortraitSingleDot", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetDot(0, 2); },
+        StreamCase{"PortraitSingleDot", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetDot(0, 2); },
                  Card({Feed(0x1A), MonoLine(kPortraitLead, kDot)})},
         // The two padding bytes of the 72-byte row are trimmed away.
-        MonoCase{"PortraitFullRow", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitFullRow", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      for (LONG x = 0; x < 560; ++x) p.SetDot(x, 0);
                  },
                  Card({Feed(0x18), MonoLine(kPortraitLead, Bytes(70, 0xFF))})},
-        MonoCase{"PortraitTrailingZerosTrimmed", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetDot(17, 0); },
+        StreamCase{"PortraitTrailingZerosTrimmed", DMORIENT_PORTRAIT, 560, 982, [](Page& p) { p.SetDot(17, 0); },
                  Card({Feed(0x18), MonoLine(kPortraitLead, {0x00, 0x00, 0x40})})},
-        MonoCase{"PortraitFeedOf254", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitFeedOf254", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetDot(0, 0);
                      p.SetDot(0, 255);
                  },
                  Card({Feed(0x18), MonoLine(kPortraitLead, kDot), Feed(0xFE), MonoLine(kPortraitLead, kDot)})},
         // At the 255th blank row the owed feeds are flushed.
-        MonoCase{"PortraitFeedFlushedAt255", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitFeedFlushedAt255", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetDot(0, 0);
                      p.SetDot(0, 256);
                  },
                  Card({Feed(0x18), MonoLine(kPortraitLead, kDot), Feed(0xFE), Feed(0x01),
                        MonoLine(kPortraitLead, kDot)})},
-        MonoCase{"PortraitAdjacentRows", DMORIENT_PORTRAIT, 560, 982,
+        StreamCase{"PortraitAdjacentRows", DMORIENT_PORTRAIT, 560, 982,
                  [](Page& p) {
                      p.SetDot(9, 3);
                      p.SetDot(9, 4);
@@ -88,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                  Card({Feed(0x1B), MonoLine(kPortraitLead, {0x00, 0x40}), MonoLine(kPortraitLead, {0x00, 0x40})})},
         // The first stored row alone: no feed is owed after 24 when it is row 0, and the
         // last row of the page may carry ink.
-        MonoCase{"PortraitLastRow", DMORIENT_PORTRAIT, 16, 3, [](Page& p) { p.SetDot(15, 2); },
+        StreamCase{"PortraitLastRow", DMORIENT_PORTRAIT, 16, 3, [](Page& p) { p.SetDot(15, 2); },
                  Card({Feed(0x1A), MonoLine(kPortraitLead, {0x00, 0x01})})},
-        MonoCase{"PortraitBlank", DMORIENT_PORTRAIT, 560, 982, [](Page&) {}, Card({})},
+        StreamCase{"PortraitBlank", DMORIENT_PORTRAIT, 560, 982, [](Page&) {}, Card({})},
         // Columns 1 to 7 are blank lines in the last group with ink; 8 on are not looked at.
-        MonoCase{"LandscapeSingleDot", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetDot(0, 559); },
+        StreamCase{"LandscapeSingleDot", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetDot(0, 559); },
                  Card({Feed(0x18), MonoLine(kLandscapeLead, kDot)})},
         // A line runs upwards: the pixel of stored row 0 is the last bit of the line.
-        MonoCase{"LandscapeFirstRowIsLastBit", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetDot(9, 0); },
+        StreamCase{"LandscapeFirstRowIsLastBit", DMORIENT_LANDSCAPE, 982, 560, [](Page& p) { p.SetDot(9, 0); },
                  Card({Feed(0x21), MonoLine(kLandscapeLead,
                                             [] {
                                                 Bytes line(70, 0);
@@ -103,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 return line;
                                             }())})},
         // 10 rows: the second byte of a line holds the last two pixels in its high bits.
-        MonoCase{"LandscapeHeightNotMultipleOfEight", DMORIENT_LANDSCAPE, 16, 10,
+        StreamCase{"LandscapeHeightNotMultipleOfEight", DMORIENT_LANDSCAPE, 16, 10,
                  [](Page& p) {
                      p.SetDot(3, 0);
                      p.SetDot(3, 9);
@@ -111,16 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Card({Feed(0x1B), MonoLine(kLandscapeLead, {0x80, 0x40}), MonoLine(kLandscapeLead, {0x00, 0x80})})},
         // All 984 columns are blank lines: three flushes before the end of the card.
-        MonoCase{"LandscapeBlank", DMORIENT_LANDSCAPE, 982, 560, [](Page&) {},
+        StreamCase{"LandscapeBlank", DMORIENT_LANDSCAPE, 982, 560, [](Page&) {},
                  Card({Feed(0xFE), Feed(0xFE), Feed(0xFE)})},
-        MonoCase{"LandscapeAdjacentColumns", DMORIENT_LANDSCAPE, 982, 560,
+        StreamCase{"LandscapeAdjacentColumns", DMORIENT_LANDSCAPE, 982, 560,
                  [](Page& p) {
                      p.SetDot(981, 559);
                      p.SetDot(980, 558);
                  },
                  Card({Feed(0xFE), Feed(0xFE), Feed(0xFE), Feed(0xF2), MonoLine(kLandscapeLead, {0x40}),
                        MonoLine(kLandscapeLead, {0x80})})}),
-    [](const ::testing::TestParamInfo<MonoCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 // Random pages of several shapes, decoded again: every dot arrives at its line and place.
 TEST_F(MonoTest, SendMonoPage_RoundTripPrintsEveryDot) {

@@ -3,6 +3,9 @@
 // of the line streams for round trips.
 #pragma once
 
+#include <functional>
+#include <ostream>
+
 #include "tests/support/scoped.h"
 
 #include <cstdlib>
@@ -82,6 +85,18 @@ WriteList MonoLine(int lead, const Bytes& data);              // 1B 51 / L / lea
 WriteList GreyLine(int lead, const Bytes& high, const Bytes& low);
 inline const std::string kVerticalAdjust = "1B 25 79 30 31 30 30";
 inline const std::string kEndOfCard = "0C 1B 32";
+
+// One worked example of a line stream: a page drawn by `draw` and the writes it must give.
+struct StreamCase {
+    const char* name;
+    SHORT orientation;
+    LONG width;
+    LONG height;
+    std::function<void(Page&)> draw;
+    WriteList expected;
+};
+
+inline void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
 
 // What a decoded stream printed: line bytes (mono) or the two planes (grey) by the
 // printer's line position. The decoder fails the test on any byte it does not expect.
