@@ -77,6 +77,22 @@ DWORD EndJob(Job& job) {
     return written != ERROR_SUCCESS ? written : closed;
 }
 
+// The frame of the calls that work on the handle's document: finds the handle, runs
+// `work` on its document under the handle's lock (ERROR_SPL_NO_STARTDOC without one),
+// records the call and sets the last error.
+template <class Work>
+BOOL OnJob(HANDLE printer, qtest::EventKind kind, Work work) {
+    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
+    if (handle == nullptr) {
+        RecordCall(kind, u"", false);
+        return Finish(ERROR_INVALID_HANDLE);
+    }
+    std::lock_guard guard(handle->lock);
+    const DWORD status = handle->job != nullptr ? work(*handle, *handle->job) : DWORD{ERROR_SPL_NO_STARTDOC};
+    RecordCall(kind, handle->printer, status == ERROR_SUCCESS);
+    return Finish(status);
+}
+
 }  // namespace
 }  // namespace platform::spooler
 
@@ -107,15 +123,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
 
 // Marks a page start; needs a document.
 PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
-    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
-    if (handle == nullptr) {
-        RecordCall(qtest::EventKind::StartPage, u"", false);
-        return Finish(ERROR_INVALID_HANDLE);
-    }
-    std::lock_guard guard(handle->lock);
-    const DWORD status = handle->job != nullptr ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_SPL_NO_STARTDOC};
-    RecordCall(qtest::EventKind::StartPage, handle->printer, status == ERROR_SUCCESS);
-    return Finish(status);
+    return OnJob(printer, qtest::EventKind::StartPage, [](PrinterHandle&, Job&) { return DWORD{ERROR_SUCCESS}; });
 }
 
 // Writes to the document; every call is recorded, failed ones too.
@@ -152,32 +160,16 @@ PLATFORM_API BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWOR
 
 // Ends a page: a direct printer's page is on its port when this returns; needs a document.
 PLATFORM_API BOOL EndPagePrinter(HANDLE printer) {
-    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
-    if (handle == nullptr) {
-        RecordCall(qtest::EventKind::EndPage, u"", false);
-        return Finish(ERROR_INVALID_HANDLE);
-    }
-    std::lock_guard guard(handle->lock);
-    const DWORD status = handle->job != nullptr ? EndJobPage(*handle->job) : DWORD{ERROR_SPL_NO_STARTDOC};
-    RecordCall(qtest::EventKind::EndPage, handle->printer, status == ERROR_SUCCESS);
-    return Finish(status);
+    return OnJob(printer, qtest::EventKind::EndPage, [](PrinterHandle&, Job& job) { return EndJobPage(job); });
 }
 
 // The job ends whatever happens to its bytes; a failure only tells that they did not all arrive.
 PLATFORM_API BOOL EndDocPrinter(HANDLE printer) {
-    const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
-    if (handle == nullptr) {
-        RecordCall(qtest::EventKind::EndDoc, u"", false);
-        return Finish(ERROR_INVALID_HANDLE);
-    }
-    std::lock_guard guard(handle->lock);
-    DWORD status = ERROR_SPL_NO_STARTDOC;
-    if (handle->job != nullptr) {
-        status = EndJob(*handle->job);
-        handle->job.reset();
-    }
-    RecordCall(qtest::EventKind::EndDoc, handle->printer, status == ERROR_SUCCESS);
-    return Finish(status);
+    return OnJob(printer, qtest::EventKind::EndDoc, [](PrinterHandle& handle, Job& job) {
+        const DWORD status = EndJob(job);
+        handle.job.reset();
+        return status;
+    });
 }
 
 // Drops the document: a queued job's bytes never reach the port; a direct job's bytes

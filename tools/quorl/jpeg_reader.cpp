@@ -60,6 +60,14 @@ bool CheckHeader(const jpeg_decompress_struct& info, std::string* error) {
     return true;
 }
 
+// Sends the library's errors to FailJpeg (which jumps back to the caller's setjmp) and
+// keeps its warnings out of stderr.
+void RouteErrors(Decompressor* d) {
+    d->info.err = jpeg_std_error(&d->errors.manager);
+    d->errors.manager.error_exit = FailJpeg;
+    d->errors.manager.emit_message = OnJpegMessage;
+}
+
 }  // namespace
 
 bool IsJpeg(std::span<const std::uint8_t> bytes) {
@@ -68,9 +76,7 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
 
 bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     Decompressor d{};
-    d.info.err = jpeg_std_error(&d.errors.manager);
-    d.errors.manager.error_exit = FailJpeg;
-    d.errors.manager.emit_message = OnJpegMessage;
+    RouteErrors(&d);
     if (setjmp(d.errors.jump) != 0) {
         jpeg_destroy_decompress(&d.info);
         *error = std::string("bad JPEG data: ") + d.errors.message;
@@ -88,9 +94,7 @@ bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string
 
 bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
     Decompressor d{};
-    d.info.err = jpeg_std_error(&d.errors.manager);
-    d.errors.manager.error_exit = FailJpeg;
-    d.errors.manager.emit_message = OnJpegMessage;
+    RouteErrors(&d);
     if (setjmp(d.errors.jump) != 0) {
         jpeg_destroy_decompress(&d.info);
         *error = std::string("bad JPEG data: ") + d.errors.message;
