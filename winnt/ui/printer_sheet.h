@@ -2,8 +2,6 @@
 // configuration program, and the private settings published as printer data on OK.
 #pragma once
 
-#include <string>
-
 #include "compstui.h"
 #include "winddiui.h"
 #include "winnt/ui/sheet_context.h"
@@ -20,7 +18,3 @@ struct PrinterSheetBlock {
 
 int BuildPrinterSheet(SheetContext* context, const DEVICEPROPERTYHEADER* header);
 LONG PrinterItemCallback(PCPSUICBPARAM param);
-// The configuration program's command line: its name, the port and the quoted printer
-// name, each quoted by the platform's command-line rules so that it arrives as exactly one
-// argument. Names without quotes, backslashes or blanks give "quorlcfg PORT \"PRINTER\"".
-std::u16string ConfigurationCommandLine(const WCHAR* port, const WCHAR* printerName);
