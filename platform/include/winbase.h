@@ -67,16 +67,12 @@ PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
 
 // ---- String resources ----
 // A module's string table is the array it exports under this name, ended by an entry
-// whose text is none.
+// whose text is none. LoadStringW and LoadStringA are declared in winuser.h.
 struct RESOURCE_STRING {
     UINT id;
     const WCHAR* text;
 };
 #define RESOURCE_STRING_TABLE_SYMBOL "QuorlStringResources"
-
-// Copies string `id` of the module into the buffer (cut to size − 1 units and terminated);
-// returns its length, or 0 when the module has no such string.
-PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 
 // ---- Critical sections ----
 struct CRITICAL_SECTION {

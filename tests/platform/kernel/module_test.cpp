@@ -12,6 +12,7 @@
 #include "kernel_test_support.h"
 #include "qtesthooks.h"
 #include "winbase.h"
+#include "winuser.h"
 
 namespace {
 
