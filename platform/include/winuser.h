@@ -34,8 +34,9 @@
 // LoadStringW copies the string into the buffer, cut to bufferMax − 1 units and terminated,
 // and returns the units copied. With bufferMax 0 the buffer receives instead a read-only
 // pointer to the string in the module (not terminated) and the result is its length.
-// A missing string: 0, the buffer emptied (when bufferMax > 0), ERROR_RESOURCE_NAME_NOT_FOUND
-// (or ERROR_RESOURCE_TYPE_NOT_FOUND when the module has no string table at all).
+// A missing string: 0, the buffer emptied (when bufferMax > 0), and the last error of
+// FindResourceW (ERROR_RESOURCE_TYPE_NOT_FOUND when the module has no string table) or
+// ERROR_RESOURCE_NAME_NOT_FOUND.
 PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 // As LoadStringW, converted to the ANSI code page (UTF-8 here). The text is cut to at most
 // bufferMax − 1 bytes, never inside a character, and terminated; the result is the bytes

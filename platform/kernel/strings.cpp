@@ -110,16 +110,26 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 namespace {
 
-// String `id` of the module, or none (with the last error set). The view stays valid
-// while the module is loaded.
+constexpr UINT kStringsPerBlock = 16;  // a string table resource holds 16 strings
+
+// String `id` of the module, or none (with the last error set). The strings of a table
+// live in blocks of 16, the block of `id` named id / 16 + 1, each string a length unit
+// followed by that many units. The view stays valid while the module is loaded.
 bool FindString(HINSTANCE instance, UINT id, std::u16string_view* text) {
-    const auto* table = reinterpret_cast<const RESOURCE_STRING*>(
-        GetProcAddress(instance, RESOURCE_STRING_TABLE_SYMBOL));
-    for (const RESOURCE_STRING* entry = table; entry != nullptr && entry->text != nullptr; ++entry) {
-        if (entry->id == id && entry->text[0] != u'\0') {
-            *text = entry->text;
+    HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(id / kStringsPerBlock + 1), RT_STRING);
+    if (resource == nullptr) return false;
+    const auto* units = static_cast<const WCHAR*>(LockResource(LoadResource(instance, resource)));
+    const std::size_t total = SizeofResource(instance, resource) / sizeof(WCHAR);
+    std::size_t at = 0;
+    for (UINT index = 0; units != nullptr && at < total; ++index) {
+        const std::size_t length = units[at];
+        if (length > total - at - 1) break;  // a cut block
+        if (index == id % kStringsPerBlock) {
+            if (length == 0) break;  // an empty string counts as absent
+            *text = std::u16string_view(units + at + 1, length);
             return true;
         }
+        at += 1 + length;
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return false;
