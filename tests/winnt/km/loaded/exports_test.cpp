@@ -41,8 +41,6 @@ const char* const kTableOnly[] = {
 
 TEST(DriverExports, NmListsTheFourEntryPointsOnly) {
     std::set<std::string> symbols = DynamicSymbols(KM_DRIVER_PATH);
-    // The string table is the library's resources, looked up by the platform, not code.
-    symbols.erase(RESOURCE_STRING_TABLE_SYMBOL);
     const std::set<std::string> expected = {"DllMain", "DrvDisableDriver", "DrvEnableDriver", "DrvQueryDriverInfo"};
     std::string listed;
     for (const std::string& name : symbols) listed += name + " ";
