@@ -9,6 +9,7 @@
 #include "winddiui.h"
 #include "winnt/common/devmode/devmode.h"
 #include "winnt/ui/uimodule.h"
+#include "winuser.h"
 
 namespace {
 
