@@ -98,15 +98,19 @@ static_assert(sizeof(POINTL) == 8 && sizeof(RECTL) == 16 && sizeof(SIZEL) == 8);
 
 #define MAX_PATH 260
 
-// ---- Window messages and geometry ----
+// ---- Message parameters and pointer-sized results ----
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
-using DWORD_PTR = std::uintptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
+using PLONG = LONG*;
+using LPLONG = LONG*;
+using LPINT = INT*;
+using DWORD_PTR = std::uintptr_t;
 using ATOM = WORD;
 
+// ---- Window geometry ----
 struct POINT {
     LONG x;
     LONG y;

@@ -1,5 +1,6 @@
-// winuser.h — the user-interface services: windows and their classes, message queues,
-// dialog boxes built from templates and their items, painting, message boxes and help.
+// winuser.h — the user-interface services: resource names and string resources, windows and
+// their classes, message queues, dialog boxes built from templates and their items, painting,
+// message boxes and help.
 //
 // Every thread has its own message queue; a window belongs to the thread that created it
 // and its procedure runs on that thread only (a message sent from another thread waits
@@ -11,52 +12,46 @@
 
 #include "windef.h"
 #include "wingdi.h"
+#include "winresrc.h"
 
-// ---- Style constants shared with resource scripts ----
-#ifndef WS_POPUP
-#define WS_OVERLAPPED 0x00000000L
-#define WS_POPUP 0x80000000L
-#define WS_CHILD 0x40000000L
-#define WS_VISIBLE 0x10000000L
-#define WS_DISABLED 0x08000000L
-#define WS_CAPTION 0x00C00000L
-#define WS_BORDER 0x00800000L
-#define WS_DLGFRAME 0x00400000L
-#define WS_SYSMENU 0x00080000L
-#define WS_GROUP 0x00020000L
-#define WS_TABSTOP 0x00010000L
-#define DS_SETFONT 0x40L
-#define DS_MODALFRAME 0x80L
-#define DS_FIXEDSYS 0x0008L
-#define DS_CENTER 0x0800L
-#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
-#define SS_LEFT 0x00000000L
-#define SS_CENTER 0x00000001L
-#define SS_RIGHT 0x00000002L
-#define SS_LEFTNOWORDWRAP 0x0000000CL
-#define SS_TYPEMASK 0x0000001FL
-#define SS_NOPREFIX 0x00000080L
-#define SS_NOTIFY 0x00000100L
-#define BS_PUSHBUTTON 0x00000000L
-#define BS_DEFPUSHBUTTON 0x00000001L
-#define BS_TYPEMASK 0x0000000FL
-#define TBS_AUTOTICKS 0x0001
-#define TBS_VERT 0x0002
-#define TBS_HORZ 0x0000
-#define TBS_NOTICKS 0x0010
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#endif
-
-#ifndef MAKEINTRESOURCEW
-#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+// ---- Resource names ----
+// A resource's type or name is either a string or a number below 0x10000 carried in the
+// pointer itself.
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
-#endif
+
+#define RT_CURSOR MAKEINTRESOURCEW(1)
+#define RT_BITMAP MAKEINTRESOURCEW(2)
+#define RT_ICON MAKEINTRESOURCEW(3)
+#define RT_MENU MAKEINTRESOURCEW(4)
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_STRING MAKEINTRESOURCEW(6)
+#define RT_FONTDIR MAKEINTRESOURCEW(7)
+#define RT_FONT MAKEINTRESOURCEW(8)
+#define RT_ACCELERATOR MAKEINTRESOURCEW(9)
+#define RT_RCDATA MAKEINTRESOURCEW(10)
+#define RT_MESSAGETABLE MAKEINTRESOURCEW(11)
+#define RT_GROUP_CURSOR MAKEINTRESOURCEW(12)
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
+#define RT_VERSION MAKEINTRESOURCEW(16)
+#define RT_MANIFEST MAKEINTRESOURCEW(24)
+
+// ---- String resources ----
+// String `id` of the module's string table (language 1033 preferred, then any). An empty
+// string counts as absent.
+//
+// LoadStringW copies the string into the buffer, cut to bufferMax − 1 units and terminated,
+// and returns the units copied. With bufferMax 0 the buffer receives instead a read-only
+// pointer to the string in the module (not terminated) and the result is its length.
+// A missing string: 0, the buffer emptied (when bufferMax > 0), and the last error of
+// FindResourceW (ERROR_RESOURCE_TYPE_NOT_FOUND when the module has no string table) or
+// ERROR_RESOURCE_NAME_NOT_FOUND.
+PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+// As LoadStringW, converted to the ANSI code page (UTF-8 here). The text is cut to at most
+// bufferMax − 1 bytes, never inside a character, and terminated; the result is the bytes
+// copied. bufferMax must be at least 1.
+PLATFORM_API int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
 
 DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HBRUSH);
