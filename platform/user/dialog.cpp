@@ -158,11 +158,14 @@ INT_PTR RunModal(HINSTANCE instance, const BYTE* data, std::size_t size, HWND ow
     return result;
 }
 
-// The window of RT_DIALOG resource `name` of the module; none with the last error set.
-const BYTE* FindDialogTemplate(HINSTANCE, LPCWSTR, std::size_t* size) {
+// The bytes of RT_DIALOG resource `name` of the module; none with the last error set.
+const BYTE* FindDialogTemplate(HINSTANCE instance, LPCWSTR name, std::size_t* size) {
     *size = 0;
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return nullptr;
+    HRSRC found = FindResourceW(instance, name, RT_DIALOG);
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+    const auto* data = static_cast<const BYTE*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+    if (data != nullptr) *size = SizeofResource(instance, found);
+    return data;
 }
 
 bool IsDescendant(HWND ancestor, HWND window) {
