@@ -31,6 +31,10 @@ std::string QuorlHome();
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
 
+// The folder of the platform library itself: its own modules (the property sheet library)
+// and programs live there, and nothing else is searched for them.
+std::string PlatformFolder();
+
 // Adds a clean-up that qtest::Reset() runs after clearing the kernel's own state.
 // Safe to call from static initialisers.
 void RegisterResetHook(void (*hook)());
