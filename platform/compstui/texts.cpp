@@ -5,6 +5,7 @@
 
 #include "compstui/sheet.h"
 #include "winbase.h"
+#include "winuser.h"
 
 namespace compstui {
 namespace {

@@ -66,18 +66,28 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module);
 // returns the buffer size and sets ERROR_INSUFFICIENT_BUFFER.
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
-// ---- String resources ----
-// A module's string table is the array it exports under this name, ended by an entry
-// whose text is none.
-struct RESOURCE_STRING {
-    UINT id;
-    const WCHAR* text;
-};
-#define RESOURCE_STRING_TABLE_SYMBOL "QuorlStringResources"
+// ---- Resources ----
+// A library's resources are compiled from its resource script into the standard .res
+// format and embedded in it (qresources.h). A null module names the main program. Types
+// and names are numbers (MAKEINTRESOURCEW, winuser.h), strings (compared without regard to
+// ASCII case) or "#123" for the number 123. LoadStringW and LoadStringA are in winuser.h.
+DECLARE_HANDLE(HRSRC);
 
-// Copies string `id` of the module into the buffer (cut to size − 1 units and terminated);
-// returns its length, or 0 when the module has no such string.
-PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+// The resource of the given name and type: in the neutral language, else in 1033, else the
+// first there is. None with ERROR_INVALID_HANDLE (not a loaded module),
+// ERROR_RESOURCE_DATA_NOT_FOUND (a module without resources), ERROR_RESOURCE_TYPE_NOT_FOUND
+// or ERROR_RESOURCE_NAME_NOT_FOUND.
+PLATFORM_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+// As FindResourceW, in exactly the given language (else ERROR_RESOURCE_LANG_NOT_FOUND).
+PLATFORM_API HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+// The resource's data, which stays where it is (read-only, in the module) until the module
+// is unloaded; nothing is to be freed. None with ERROR_INVALID_HANDLE for a resource that
+// is not the module's.
+PLATFORM_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+// The address of a loaded resource's first byte.
+PLATFORM_API LPVOID LockResource(HGLOBAL loaded);
+// The resource's size in bytes; 0 with ERROR_INVALID_HANDLE for one that is not the module's.
+PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // ---- Critical sections ----
 struct CRITICAL_SECTION {
