@@ -90,12 +90,16 @@ bool About(Sheet& sheet) {
     return false;
 }
 
-bool Help(Sheet& sheet, int item) {
+// Help is the page's help file at the item's topic; the host shows it.
+bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
     if (target == nullptr || target->HelpIndex == 0) return false;
-    const std::u16string file = ResolveText(page->ui->pHelpFile, page->ui->hInstCaller);
-    return !file.empty() && ShowHelp(sheet, file, target->HelpIndex);
+    std::u16string file = ResolveText(page->ui->pHelpFile, page->ui->hInstCaller);
+    if (file.empty()) return false;
+    shown->file = std::move(file);
+    shown->topic = target->HelpIndex;
+    return true;
 }
 
 bool Ok(Sheet& sheet) {

@@ -137,8 +137,9 @@ SHEETHOST_API bool SheetHostAbout(HSHEET sheet) {
     return OnSheet(sheet, [](Sheet& s) { return compstui::About(s); });
 }
 
-SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item) {
-    return OnSheet(sheet, [=](Sheet& s) { return compstui::Help(s, item); });
+SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown) {
+    if (shown == nullptr) return false;
+    return OnSheet(sheet, [=](Sheet& s) { return compstui::Help(s, item, shown); });
 }
 
 SHEETHOST_API bool SheetHostOk(HSHEET sheet) {

@@ -40,7 +40,8 @@ bool ItemIsValid(const OPTITEM& item) {
 
 // A standard page set's title; the library offers no pages of the caller's own dialogs.
 std::u16string PageTitle(const COMPROPSHEETUI& ui) {
-    if (ui.pDlgPage == CPSUI_PDLGPAGE_PRINTERPROP) return u"Device Settings";
+    if (ui.pDlgPage == CPSUI_PDLGPAGE_DOCPROP) return StandardText(IDS_CPSUI_STDDOCPROPTAB);
+    if (ui.pDlgPage == CPSUI_PDLGPAGE_PRINTERPROP) return StandardText(IDS_CPSUI_DEVICEOPTIONS);
     if (ui.pDlgPage == CPSUI_PDLGPAGE_TREEVIEWONLY) return StandardText(IDS_CPSUI_OPTIONS);
     return StandardText(IDS_CPSUI_ADVANCED);
 }

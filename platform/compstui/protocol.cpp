@@ -13,7 +13,10 @@ Sheet* SheetOf(HANDLE handle) { return static_cast<Sheet*>(handle); }
 // Adds a page of the owner's description; its handle, or 0 to refuse.
 LONG_PTR AddPage(Sheet& sheet, COMPROPSHEETUI* ui, LPARAM pagesAdded) {
     if (!sheet.adding || ui == nullptr || !PageIsValid(*ui) || TakeRefusal()) return 0;
-    sheet.pages.push_back(std::make_unique<Page>(Page{ui}));
+    HeapPtr<Page> page = HeapNew<Page>();
+    if (page == nullptr) return 0;
+    page->ui = ui;
+    sheet.pages.push_back(std::move(page));
     if (pagesAdded != 0) *reinterpret_cast<LONG*>(pagesAdded) = 1;
     return reinterpret_cast<LONG_PTR>(sheet.pages.back().get());
 }
@@ -82,7 +85,12 @@ void Abandon(Sheet& sheet) {
 }
 
 LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWORD result) {
-    Sheet sheet;
+    HeapPtr<Sheet> record = HeapNew<Sheet>();
+    if (record == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return ERR_CPSUI_ALLOCMEM_FAILED;
+    }
+    Sheet& sheet = *record;
     sheet.owner = owner;
     sheet.pfnPropSheetUI = pfnPropSheetUI;
     sheet.lParam = lParam;

@@ -4,14 +4,34 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "compstui.h"
 #include "sheethost.h"
+#include "winbase.h"
 
 namespace compstui {
+
+// Records of the library live on the process heap, so that its allocation faults reach them.
+template <class T>
+struct HeapDelete {
+    void operator()(T* record) const {
+        record->~T();
+        HeapFree(GetProcessHeap(), 0, record);
+    }
+};
+template <class T>
+using HeapPtr = std::unique_ptr<T, HeapDelete<T>>;
+
+// A new record on the process heap; none when the heap refuses.
+template <class T>
+HeapPtr<T> HeapNew() {
+    void* memory = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(T));
+    return HeapPtr<T>(memory != nullptr ? new (memory) T() : nullptr);
+}
 
 // One page: a COMPROPSHEETUI the owner added. Its items stay the owner's: the sheet reads
 // and writes their selections in place, as the owner expects.
@@ -33,7 +53,7 @@ struct Sheet {
     LPARAM lParam = 0;
     PROPSHEETUI_INFO info{};
     bool adding = false;  // pages may be added (during INIT only)
-    std::vector<std::unique_ptr<Page>> pages;
+    std::vector<HeapPtr<Page>> pages;
     std::u16string title;
     std::string icon;
     bool applyButton = true;
@@ -65,7 +85,7 @@ SheetHostView Describe(Sheet& sheet);
 bool Select(Sheet& sheet, int item, LONG choice);
 bool Press(Sheet& sheet, int item);
 bool About(Sheet& sheet);
-bool Help(Sheet& sheet, int item);
+bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown);
 bool Ok(Sheet& sheet);
 bool Cancel(Sheet& sheet);
 
@@ -77,8 +97,6 @@ void RunSheet(Sheet& sheet);
 // The window a sheet's callbacks get as their dialogs' owner.
 HWND MakeSheetWindow(Sheet& sheet);
 void DestroySheetWindow(Sheet& sheet);
-// Shows an item's help: the help file's topic `index`.
-bool ShowHelp(Sheet& sheet, const std::u16string& helpFile, DWORD index);
 
 // ---- testhooks.cpp ----
 // Whether this page request is the one a test asked to refuse (counts the request).

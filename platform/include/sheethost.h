@@ -64,8 +64,14 @@ SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice);
 SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item);
 // Presses the About button.
 SHEETHOST_API bool SheetHostAbout(HSHEET sheet);
-// Asks for the item's help (its help index in its page's help file).
-SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item);
+// A help request as the sheet makes it: the topic of a help file.
+struct SheetHostHelpRequest {
+    std::u16string file;  // the page's help file, as the page names it
+    DWORD topic = 0;      // the item's help index
+};
+// Asks for the item's help (F1 on it): `shown` receives the file and topic the sheet asks the
+// help viewer for. False for an item without help or on a page without a help file.
+SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown);
 // OK: every page applies its changes (APPLYNOW), then the sheet ends with CPSUI_OK. False,
 // with the sheet still open, when a page refuses (CPSUICB_ACTION_NO_APPLY_EXIT).
 SHEETHOST_API bool SheetHostOk(HSHEET sheet);

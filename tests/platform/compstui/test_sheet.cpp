@@ -32,6 +32,7 @@ OPTPARAM Param(LPWSTR text, ULONG_PTR icon) {
 OPTPARAM g_orientation[] = {Param(Id(IDS_CPSUI_PORTRAIT), IDI_CPSUI_PORTRAIT),
                             Param(Id(IDS_CPSUI_LANDSCAPE), IDI_CPSUI_LANDSCAPE)};
 OPTPARAM g_sources[] = {Param(kManual, IDI_CPSUI_MANUAL_FEED), Param(kTray, IDI_CPSUI_PAPER_TRAY)};
+OPTPARAM g_sourceIds[] = {Param(Id(250), IDI_CPSUI_MANUAL_FEED), Param(Id(251), IDI_CPSUI_PAPER_TRAY)};
 OPTPARAM g_noYes[] = {Param(Id(IDS_CPSUI_NO), IDI_CPSUI_NO), Param(Id(IDS_CPSUI_YES), IDI_CPSUI_YES)};
 OPTPARAM g_button[1];
 
@@ -96,19 +97,20 @@ void BuildPage(Owner& owner) {
     g_button[0].Style = PUSHBUTTON_TYPE_CALLBACK;
     g_button[0].pData = reinterpret_cast<LPWSTR>(&ButtonCallback);
     SetItem(owner, kOrientation, Id(IDS_CPSUI_ORIENTATION), TVOT_2STATES, 2, g_orientation, 0, 1);
-    SetItem(owner, kSource, kSourceName, TVOT_LISTBOX, 2, g_sources, 0, 0);
+    SetItem(owner, kSource, kSourceName, TVOT_LISTBOX, 2, owner.callerModule != nullptr ? g_sourceIds : g_sources, 0, 0);
     SetItem(owner, kFlip, kFlipName, TVOT_2STATES, 2, g_noYes, kHelpFlip, 0);
     SetItem(owner, kConfigure, kConfigureName, TVOT_PUSHBUTTON, 1, g_button, kHelpConfigure, 0);
     WORD count = 4;
     if (owner.extraType != 0xFF) {
         for (auto& p : owner.extraParams) p = Param(kTray, 0);
-        SetItem(owner, kExtra, kTray, owner.extraType, 3, owner.extraParams, 0, 0);
+        SetItem(owner, kExtra, kTray, owner.extraType, owner.extraCount, owner.extraParams, 0, 0);
         count = 5;
     }
     COMPROPSHEETUI& ui = owner.ui;
     ui.cbSize = sizeof(COMPROPSHEETUI);
     ui.Flags = owner.flags;
-    ui.pCallerName = kCaller;
+    ui.hInstCaller = owner.callerModule;
+    ui.pCallerName = owner.callerModule != nullptr ? Id(1) : kCaller;
     ui.UserData = reinterpret_cast<ULONG_PTR>(&owner);
     ui.pHelpFile = kHelpFile;
     ui.pfnCallBack = &ItemCallback;

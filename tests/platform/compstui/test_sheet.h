@@ -14,6 +14,9 @@ namespace sheettest {
 struct Owner {
     WORD flags = CPSUIF_UPDATE_PERMISSION | CPSUIF_ABOUT_CALLBACK;
     BYTE extraType = 0xFF;          // not 0xFF: a fifth item of this type is added
+    WORD extraCount = 3;            // the fifth item's number of choices
+    HINSTANCE callerModule = nullptr; // set: the caller name and the source choices are
+                                      // string ids 1, 250 and 251 of this module
     int refuseApplyTimes = 0;       // APPLYNOW answers NO_APPLY_EXIT this many times
     std::vector<std::string> log;   // one entry per call
     std::thread::id callbackThread; // the thread of the last item callback
