@@ -54,8 +54,9 @@ PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // Loads exactly the file named by a full path (nothing is searched); calls its DllMain
-// with DLL_PROCESS_ATTACH on the first load. A name that is not a full path is refused
-// with ERROR_MOD_NOT_FOUND.
+// with DLL_PROCESS_ATTACH on the first load. A name without a folder loads one of the
+// platform's own modules from the platform's folder ("compstui.dll", the property sheet
+// library, in any case); any other such name is refused with ERROR_MOD_NOT_FOUND.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -33,6 +33,9 @@ std::string QuorlHome();
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
 
+// The folder of the platform library itself: its own modules (the property sheet library)
+// and programs live there, and nothing else is searched for them.
+std::string PlatformFolder();
 // The loaded image behind a module handle (none: the main program), as an opaque key;
 // none for a handle that names no loaded module.
 const void* ModuleImage(HMODULE module);

@@ -1,15 +1,12 @@
 // spawn.cpp — CreateProcessW: finds the program in the platform's own program folder (or by
 // a full path), splits the command line into its argument vector and starts the program
 // directly, without a shell, with no descriptor beyond the standard three.
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +39,8 @@ std::string FindProgram(const std::u16string& wide, DWORD* error) {
     const std::string name = Utf16ToUtf8(wide);
     std::vector<std::string> candidates;
     if (!HasFolder(name)) {
-        if (!name.empty()) candidates.push_back(ProgramFolder() + "/" + name);
-        if (EndsWithExe(name)) candidates.push_back(ProgramFolder() + "/" + name.substr(0, name.size() - 4));
+        if (!name.empty()) candidates.push_back(PlatformFolder() + "/" + name);
+        if (EndsWithExe(name)) candidates.push_back(PlatformFolder() + "/" + name.substr(0, name.size() - 4));
     } else {
         const std::string mapped = MapDrivePath(name);
         if (!mapped.empty() && mapped.front() == '/') candidates.push_back(mapped);
@@ -155,15 +152,6 @@ BOOL StartProgram(LPCWSTR application, LPCWSTR commandLine, LPPROCESS_INFORMATIO
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&CreateProcessW), &info) == 0 || info.dli_fname == nullptr) return "/nonexistent";
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(info.dli_fname, nullptr), &std::free);
-    std::string path = resolved ? resolved.get() : info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 }  // namespace platform::process
 

@@ -1,0 +1,151 @@
+// host.cpp — the host side: the running sheets, the requests hosts on other threads queue
+// for a sheet's thread, and the sheethost.h entry points.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "compstui/sheet.h"
+#include "winbase.h"
+
+namespace compstui {
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::condition_variable changed;  // a sheet opened or ended, a request queued or done
+    std::vector<Sheet*> running;      // in the order they opened
+    SheetHostOpenHandler handler = nullptr;
+    void* context = nullptr;
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;  // never destroyed: sheets may run during exit
+    return *registry;
+}
+
+bool IsRunning(const Registry& registry, const Sheet* sheet) {
+    return std::find(registry.running.begin(), registry.running.end(), sheet) != registry.running.end();
+}
+
+// Carries out `action` on the sheet's thread: at once when the caller is that thread, else
+// queued for it; false when the sheet is not running (or ends before the action's turn).
+bool OnSheet(HSHEET handle, const std::function<bool(Sheet&)>& action) {
+    auto* sheet = reinterpret_cast<Sheet*>(handle);
+    Registry& registry = TheRegistry();
+    std::unique_lock guard(registry.lock);
+    if (!IsRunning(registry, sheet)) return false;
+    if (sheet->thread == std::this_thread::get_id()) {
+        guard.unlock();
+        return action(*sheet);
+    }
+    Request request;
+    request.action = [&] { return action(*sheet); };
+    sheet->requests.push_back(&request);
+    registry.changed.notify_all();
+    registry.changed.wait(guard, [&] { return request.done; });
+    return request.result;
+}
+
+// Answers a request and wakes its host.
+void Answer(Registry& registry, Request* request, bool result) {
+    std::lock_guard guard(registry.lock);
+    request->result = result;
+    request->done = true;
+    registry.changed.notify_all();
+}
+
+}  // namespace
+
+void RunSheet(Sheet& sheet) {
+    Registry& registry = TheRegistry();
+    SheetHostOpenHandler handler;
+    void* context;
+    {
+        std::lock_guard guard(registry.lock);
+        sheet.thread = std::this_thread::get_id();
+        registry.running.push_back(&sheet);
+        handler = registry.handler;
+        context = registry.context;
+        registry.changed.notify_all();
+    }
+    if (handler != nullptr) {
+        handler(reinterpret_cast<HSHEET>(&sheet), context);
+        if (!sheet.ended) Cancel(sheet);
+    }
+    while (!sheet.ended) {
+        Request* request;
+        {
+            std::unique_lock guard(registry.lock);
+            registry.changed.wait(guard, [&] { return !sheet.requests.empty(); });
+            request = sheet.requests.front();
+            sheet.requests.pop_front();
+        }
+        Answer(registry, request, request->action());
+    }
+    std::lock_guard guard(registry.lock);
+    std::erase(registry.running, &sheet);
+    for (Request* request : sheet.requests) {
+        request->result = false;
+        request->done = true;
+    }
+    sheet.requests.clear();
+    registry.changed.notify_all();
+}
+
+}  // namespace compstui
+
+using compstui::OnSheet;
+using compstui::Sheet;
+
+SHEETHOST_API void SheetHostSetOpenHandler(SheetHostOpenHandler handler, void* context) {
+    auto& registry = compstui::TheRegistry();
+    std::lock_guard guard(registry.lock);
+    registry.handler = handler;
+    registry.context = context;
+}
+
+SHEETHOST_API HSHEET SheetHostWaitForSheet(DWORD milliseconds) {
+    auto& registry = compstui::TheRegistry();
+    std::unique_lock guard(registry.lock);
+    const auto open = [&] { return !registry.running.empty(); };
+    if (milliseconds == INFINITE) {
+        registry.changed.wait(guard, open);
+    } else if (!registry.changed.wait_for(guard, std::chrono::milliseconds(milliseconds), open)) {
+        return nullptr;
+    }
+    return reinterpret_cast<HSHEET>(registry.running.back());
+}
+
+SHEETHOST_API bool SheetHostDescribe(HSHEET sheet, SheetHostView* view) {
+    if (view == nullptr) return false;
+    return OnSheet(sheet, [view](Sheet& s) {
+        *view = compstui::Describe(s);
+        return true;
+    });
+}
+
+SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice) {
+    return OnSheet(sheet, [=](Sheet& s) { return compstui::Select(s, item, choice); });
+}
+
+SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item) {
+    return OnSheet(sheet, [=](Sheet& s) { return compstui::Press(s, item); });
+}
+
+SHEETHOST_API bool SheetHostAbout(HSHEET sheet) {
+    return OnSheet(sheet, [](Sheet& s) { return compstui::About(s); });
+}
+
+SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown) {
+    if (shown == nullptr) return false;
+    return OnSheet(sheet, [=](Sheet& s) { return compstui::Help(s, item, shown); });
+}
+
+SHEETHOST_API bool SheetHostOk(HSHEET sheet) {
+    return OnSheet(sheet, [](Sheet& s) { return compstui::Ok(s); });
+}
+
+SHEETHOST_API bool SheetHostCancel(HSHEET sheet) {
+    return OnSheet(sheet, [](Sheet& s) { return compstui::Cancel(s); });
+}
