@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "tests/winnt/ui/sheet_support.h"
+#include "uihost.h"
 #include "winerror.h"
 
 namespace {
@@ -342,6 +344,41 @@ TEST_F(DocumentSheetTest, SheetFunctionReasons) {
         info.UserData = 0;
         EXPECT_EQ(ui.documentSheets(&info, 0), -1) << "reason " << reason << " without a context";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The sheets' About button opens the about box over the page; its OK returns to the sheet.
+TEST_F(DocumentSheetTest, AboutOpensTheAboutBox) {
+    std::u16string text;
+    std::thread user([&] {
+        const HWND about = uihost::WaitForWindow(u"About ", 5000);
+        ASSERT_NE(about, nullptr);
+        std::vector<uihost::Control> controls;
+        ASSERT_TRUE(uihost::ListControls(about, &controls));
+        for (const uihost::Control& c : controls) {
+            if (c.id == 1156) text = c.text;
+        }
+        for (const uihost::Control& c : controls) {
+            if (c.id == IDOK) {
+                EXPECT_TRUE(uihost::Click(c.window));
+            }
+        }
+    });
+    Devmode out(220, 20, kFill);
+    bool back = false;
+    WithSheet(
+        [&](HSHEET sheet) {
+            EXPECT_TRUE(SheetHostAbout(sheet));
+            back = Describe(sheet).items.size() == 4;
+        },
+        [&] { return Properties(out.dm(), nullptr, DM_COPY | DM_PROMPT); });
+    user.join();
+    EXPECT_EQ(Narrow(text), "QUORL Printer Driver\nVersion 3.0");
+    EXPECT_TRUE(back) << "the sheet is still open after the about box";
+    EXPECT_EQ(qtest::WindowCount(), 0);
 }
 
 }  // namespace
