@@ -313,3 +313,37 @@ TEST_F(DialogsTest, AboutBoxShowsTheReleaseOnADoubleClickOnItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help files beside the library hold every topic the sheets and the dialog ask for,
+// and the preview's path fits the picture loader's 127 bytes.
+TEST(FilesBesideTheLibraryTest, HelpTopicsAndPreviewPath) {
+    qtest::Reset();
+    uihost::SetRequestHandler([](const uihost::Request&) { return 0; });
+    std::string folder = QUORLUI_PATH;
+    folder.erase(folder.rfind('/'));
+    EXPECT_LE(folder.size() + std::strlen("/QLGREY.BMP"), 127u) << folder;
+    struct Case {
+        const char* file;
+        UINT command;
+        ULONG_PTR topic;
+    };
+    const Case cases[] = {
+        {"QUORL.HLP", HELP_CONTENTS, 0},   {"QUORL.HLP", HELP_CONTEXT, 4000}, {"QUORL.HLP", HELP_CONTEXT, 4001},
+        {"QUORL.HLP", HELP_CONTEXT, 4003}, {"QUORL.HLP", HELP_CONTEXT, 4008}, {"VANTORIX.HLP", HELP_CONTENTS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " topic " << c.topic);
+        const std::string path = folder + "/" + c.file;
+        EXPECT_TRUE(WinHelpW(nullptr, std::u16string(path.begin(), path.end()).c_str(), c.command, c.topic));
+        const std::vector<uihost::Request> requests = qtest::UserRequests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(Narrow(requests.back().error), "");
+        EXPECT_GT(requests.back().topicText.size(), 100u) << Narrow(requests.back().title);
+    }
+    uihost::SetRequestHandler(nullptr);
+    qtest::Reset();
+}
+
+}  // namespace
