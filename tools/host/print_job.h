@@ -15,7 +15,8 @@ struct PrintRequest {
     std::u16string output;      // empty: the printer's port; otherwise the file the job goes to
     CardSettings settings;
     Fit fit = Fit::Contain;
-    std::u16string driverPath;  // empty: DefaultDriverPath()
+    std::u16string driverPath;  // empty: DefaultDriverPath(); the interface driver lies beside it
+    bool ask = false;           // the document sheet first, as an application's Print dialog shows it
 };
 
 struct JobHooks {
