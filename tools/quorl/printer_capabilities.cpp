@@ -51,8 +51,8 @@ struct Query {
 std::string DefaultsLine(const DriverDevmode& d) {
     const std::string orientation = d.dm.dmOrientation == DMORIENT_PORTRAIT ? "portrait" : "landscape";
     const std::string source = d.dm.dmDefaultSource == kCardTray ? "card tray" : "manual feed";
-    return orientation + ", " + source + ", " + (d.priv.flip180 != 0 ? "turned by 180 degrees" : "not turned") +
-           ", " + (d.priv.paperTicket != 0 ? "paper ticket" : "card") + ", " +
+    return orientation + ", " + source + ", " + (d.priv.flip180 != 0 ? "turned by 180 degrees" : "not turned") + ", " +
+           (d.priv.paperTicket != 0 ? "paper ticket" : "card") + ", " +
            (d.priv.colorMode == 1 ? "black and white" : "greyscale") + ", intensity " +
            std::to_string(d.priv.intensity) + ", contrast " + std::to_string(d.priv.contrast);
 }

@@ -312,9 +312,10 @@ void OnRun(CLI::App* command, const char* name, std::shared_ptr<SettingsArgument
 
 void AddSettingsCommand(CLI::App& app, CommandContext& ctx) {
     auto args = std::make_shared<SettingsArguments>();
-    CLI::App* settings = app.add_subcommand(
-        "settings", "A printer's printing defaults through the driver's document sheet (or --adjust: its image "
-                    "adjustments); on a terminal without settings, interactive");
+    CLI::App* settings =
+        app.add_subcommand("settings",
+                           "A printer's printing defaults through the driver's document sheet (or --adjust: its image "
+                           "adjustments); on a terminal without settings, interactive");
     settings->add_option("PRINTER", args->printer, "The printer (default: the first)");
     settings->add_option("SETTING", args->assignments,
                          "ITEM=VALUE: an item's number or name (Orientation, Source, Flip, Paperticket) and a "

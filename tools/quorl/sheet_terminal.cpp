@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "uihost.h"
+#include "winuser.h"
 #include "wide.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string Folded(const std::string& text) {
     return out;
 }
 
-// Whether `given` names `name`: the whole of it or its last words.
+// Whether `given` names `name`: the whole of it, its first words or its last words.
 bool Names(const std::string& given, const std::string& name) {
     const std::string g = Folded(given);
     if (g.empty()) return false;
@@ -33,6 +34,9 @@ bool Names(const std::string& given, const std::string& name) {
         if (Folded(name.substr(start)) == g) return true;
         start = name.find(' ', start);
         if (start != std::string::npos) ++start;
+    }
+    for (std::size_t end = name.find(' '); end != std::string::npos; end = name.find(' ', end + 1)) {
+        if (Folded(name.substr(0, end)) == g) return true;
     }
     return false;
 }
@@ -183,9 +187,12 @@ void RunSheetOnTerminal(HSHEET sheet, std::istream& in, std::ostream& out) {
             user.join();
         } else if (word == "help") {
             const SheetHostItem* item = FindItem(view, rest, &error);
+            // The help viewer opens the topic the sheet asks for.
             SheetHostHelpRequest shown;
             if (item != nullptr && !SheetHostHelp(sheet, item->item, &shown)) {
                 error = "no help for " + WideToUtf8(item->name);
+            } else if (item != nullptr) {
+                WinHelpW(nullptr, shown.file.c_str(), HELP_CONTEXT, shown.topic);
             }
         } else if (const SheetHostItem* item = FindItem(view, word, &error); item != nullptr) {
             if (item->type == "pushbutton") {
@@ -217,8 +224,8 @@ TerminalRequests::TerminalRequests(std::ostream& out) {
 TerminalRequests::~TerminalRequests() { uihost::SetRequestHandler(nullptr); }
 
 void WithSheetUser(std::function<void(HSHEET)> user, const std::function<void()>& show) {
-    SheetHostSetOpenHandler([](HSHEET sheet, void* context) { (*static_cast<std::function<void(HSHEET)>*>(context))(sheet); },
-                            &user);
+    SheetHostSetOpenHandler(
+        [](HSHEET sheet, void* context) { (*static_cast<std::function<void(HSHEET)>*>(context))(sheet); }, &user);
     show();
     SheetHostSetOpenHandler(nullptr, nullptr);
 }

@@ -13,8 +13,8 @@
 // The items, their choices and current selections, one item a line.
 void PrintSheet(const SheetHostView& view, std::ostream& out);
 
-// Applies ITEM=VALUE arguments: ITEM is an item's number or its name (or the last words of
-// it: "Source" for "Paper Source"), VALUE a choice's number or text, all without regard to
+// Applies ITEM=VALUE arguments: ITEM is an item's number or its name (or its first or last
+// words: "Source" for "Paper Source", "Flip" for "Flip image 180º"), VALUE a choice's number or text, all without regard to
 // case. False with the reason, before anything is chosen when one does not read.
 bool ApplyAssignments(HSHEET sheet, const std::vector<std::string>& assignments, std::string* error);
 

@@ -15,18 +15,25 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `quorl ARGS...` with the print and printer commands; `stopSignal` plays a signal
-// that came (0: none).
-inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false) {
+// Runs `quorl ARGS...` with the print, printer and settings commands; `stopSignal` plays a
+// signal that came (0: none); `input`, when given, is what a person types at a terminal.
+inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false,
+                               const std::string* input = nullptr) {
     std::ostringstream out;
     std::ostringstream err;
+    std::istringstream in(input != nullptr ? *input : "");
     CommandContext ctx{out, err};
     ctx.errIsTerminal = terminal;
+    if (input != nullptr) {
+        ctx.in = &in;
+        ctx.inIsTerminal = true;
+    }
     ctx.stopSignal = [stopSignal] { return stopSignal; };
     CLI::App app{"quorl", "quorl"};
     app.require_subcommand(1);
     AddPrintCommand(app, ctx);
     AddPrinterCommand(app, ctx);
+    AddSettingsCommand(app, ctx);
     std::vector<std::string> line{"quorl"};
     line.insert(line.end(), args.begin(), args.end());
     const int status = RunCommandLine(app, line, ctx);
