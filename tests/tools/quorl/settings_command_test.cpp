@@ -7,6 +7,8 @@
 
 #include "command_runner.h"
 #include "print_job.h"
+#include "wide.h"
+#include "winuser.h"
 #include "quorl_test_support.h"
 #include "winspool.h"
 
@@ -214,10 +216,19 @@ TEST_F(SettingsCommandTest, AdjustStoresTheValuesAndWritesThePicture) {
 
 // --adjust at a terminal: Esc leaves the defaults as they were, close stores.
 TEST_F(SettingsCommandTest, AdjustInteractiveEscKeepsTheDefaults) {
-    const std::string esc = "intensity -30\ncontrast 40\nesc\n";
+    const std::string esc = "intensity -30\ncontrast 40\nhelp\nesc\n";
     const quorltest::CommandOutcome escaped = Run({"settings", "Card", "--adjust"}, &esc);
     ASSERT_EQ(escaped.status, 0) << escaped.err;
     EXPECT_NE(escaped.out.find("intensity -30, contrast 40"), std::string::npos) << escaped.out;
+    // The help file is installed where the dialog asks for it, below the platform's folder,
+    // and the dialog asks for its contents.
+    const fs::path installed = fs::path(platformHome_.path()) / "windows/system32/spool/drivers/w32x86/2/VANTORIX.HLP";
+    EXPECT_TRUE(fs::exists(installed)) << installed;
+    const std::vector<uihost::Request> requests = qtest::UserRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].command, static_cast<UINT>(HELP_CONTENTS));
+    const std::string file = WideToUtf8(requests[0].file);
+    EXPECT_EQ(file.substr(file.size() - 45), "\\system32\\spool\\drivers\\w32x86\\2\\VANTORIX.HLP") << file;
     EXPECT_FALSE(HasStoredDevmode());
 
     const std::string close = "intensity -30\nrestore\ncontrast 5\nclose\n";
