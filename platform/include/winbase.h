@@ -19,7 +19,11 @@ PLATFORM_API BOOL IsDebuggerPresent(void);
 // Breaks into the attached debugger (SIGTRAP); does nothing without one.
 PLATFORM_API void DebugBreak(void);
 
-// ---- Global, local and process heaps (all blocks fixed; MOVEABLE blocks are locked to use) ----
+// ---- Global, local and process heaps ----
+// A fixed block's handle is its address. A movable block (GMEM_MOVEABLE, LMEM_MOVEABLE)
+// has a handle of its own that is not an address (reading or writing through it faults):
+// GlobalLock/LocalLock give its address and count a lock, and the address stays valid
+// while the block is locked. The global and local functions accept each other's blocks.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
@@ -32,16 +36,31 @@ PLATFORM_API void DebugBreak(void);
 #define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
 #define HEAP_ZERO_MEMORY 0x00000008
 
+// None with ERROR_NOT_ENOUGH_MEMORY when there is no memory.
 PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // none on success
-// Resizes a block (a new handle; the old one stays valid when this fails). GMEM_ZEROINIT
-// zero-fills the added bytes.
+// None on success; the block itself, with ERROR_INVALID_HANDLE, for one that is not a
+// live block. A locked movable block is freed as well.
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);
+// Resizes a block; GMEM_ZEROINIT zero-fills the added bytes. A movable block keeps its
+// handle and may move while it is unlocked; a fixed or locked block may move only when
+// `flags` holds GMEM_MOVEABLE (a fixed block's new address is the result), else it can
+// only shrink where it lies. None when it cannot resize; the block is then as it was.
 PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
+// The block's address (none with ERROR_INVALID_HANDLE); a movable block counts a lock.
 PLATFORM_API LPVOID GlobalLock(HGLOBAL block);
+// TRUE while a movable block stays locked; FALSE with ERROR_SUCCESS once its last lock
+// is gone (and for a fixed block, which has none), FALSE with ERROR_NOT_LOCKED for a
+// movable block that was not locked.
 PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
+// The block's size in bytes as asked for; 0 with ERROR_INVALID_HANDLE.
 PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);
+// The local heap's forms of the same.
 PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-PLATFORM_API HLOCAL LocalFree(HLOCAL block);  // none on success
+PLATFORM_API HLOCAL LocalFree(HLOCAL block);
+PLATFORM_API HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags);
+PLATFORM_API LPVOID LocalLock(HLOCAL block);
+PLATFORM_API BOOL LocalUnlock(HLOCAL block);
+PLATFORM_API SIZE_T LocalSize(HLOCAL block);
 PLATFORM_API HANDLE GetProcessHeap(void);
 PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
@@ -110,6 +129,9 @@ struct OFSTRUCT {
     WORD Reserved2;
     CHAR szPathName[OFS_MAXPATHNAME];
 };
+static_assert(sizeof(OFSTRUCT) == 136 && offsetof(OFSTRUCT, fFixedDisk) == 1 && offsetof(OFSTRUCT, nErrCode) == 2 &&
+              offsetof(OFSTRUCT, Reserved1) == 4 && offsetof(OFSTRUCT, Reserved2) == 6 &&
+              offsetof(OFSTRUCT, szPathName) == 8);
 #define OF_READ 0x0000
 #define OF_WRITE 0x0001
 #define OF_READWRITE 0x0002
@@ -120,11 +142,17 @@ struct OFSTRUCT {
 #define FILE_END 2
 
 // Opens or (OF_CREATE) creates and empties a file. A created file is readable and writable
-// by its owner only, and a symbolic link at its own name is never followed.
+// by its owner only, and a symbolic link at its own name is never followed. `info`
+// receives the path of this system that was opened and, on failure, the error code. A
+// name of OFS_MAXPATHNAME bytes or more is refused with ERROR_FILENAME_EXCED_RANGE.
 PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
+// Reads until `bytes` arrived or the file ended: the count read, HFILE_ERROR on failure.
 PLATFORM_API UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+// Writes all `bytes`: the count, HFILE_ERROR when the file takes fewer.
 PLATFORM_API UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
+// The new position from the origin (FILE_BEGIN, FILE_CURRENT, FILE_END), or HFILE_ERROR.
 PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin);
+// 0, or HFILE_ERROR for a handle that OpenFile did not give.
 PLATFORM_API HFILE _lclose(HFILE file);
 
 // The system folder of the platform (here $QUORL_HOME/windows).

@@ -6,19 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "qtesthooks.h"
 #include "windef.h"
 
 namespace platform {
 
 // Every allocation the drivers can see goes through here: it is counted, tracked until
 // freed, and fails (nullptr, last error ERROR_NOT_ENOUGH_MEMORY) when the test hook
-// qtest::FailAllocationAt picks it. `zero` fills the block with zeros.
-void* HookedAlloc(std::size_t bytes, bool zero);
+// qtest::FailAllocationAt or FailHeapAllocationAt picks it. `zero` fills the block with
+// zeros; `heap` is the heap the block is counted under.
+void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap = qtest::Heap::Engine);
 // Frees a block of HookedAlloc; nullptr is ignored. A block it does not know is left
 // alone and the last error becomes ERROR_INVALID_HANDLE.
 void HookedFree(void* block);
 // Whether `block` is a live block of HookedAlloc; its size through `bytes` when it is.
 bool HookedBlockSize(const void* block, std::size_t* bytes);
+// Makes a live block smaller where it lies (its first `bytes` stay); false for a block it
+// does not know, a larger size, or a block taken whole from the system.
+bool HookedShrink(void* block, std::size_t bytes);
 
 // UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -175,6 +175,124 @@ TEST_F(Files, FileFunctionsRefuseHandlesOpenFileDidNotGive) {
     EXPECT_EQ(_lclose(file), HFILE_ERROR) << "closed twice";
 }
 
+// The OFSTRUCT holds names below OFS_MAXPATHNAME bytes; longer ones are refused before
+// anything is looked up.
+TEST_F(Files, OpenFile_RefusesNamesTheRecordCannotHold) {
+    fs::create_directory(Drive() + "/dibs");
+    const std::string prefix = "c:\\dibs\\";
+    for (const std::size_t length : {std::size_t{127}, std::size_t{128}, std::size_t{300}}) {
+        SCOPED_TRACE(length);
+        const std::string name = prefix + std::string(length - prefix.size(), 'a');
+        WriteAll(Drive() + "/dibs/" + name.substr(prefix.size()), "x");
+        OFSTRUCT info;
+        std::memset(&info, 0xCC, sizeof info);
+        SetLastError(0xdeadbeef);
+        const HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+        if (length < OFS_MAXPATHNAME) {
+            EXPECT_NE(file, HFILE_ERROR) << info.nErrCode;
+            EXPECT_EQ(_lclose(file), 0);
+        } else {
+            EXPECT_EQ(file, HFILE_ERROR);
+            EXPECT_EQ(info.nErrCode, ERROR_FILENAME_EXCED_RANGE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_EQ(info.szPathName[0], '\0');
+        }
+    }
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+class FileFaults : public Files {
+protected:
+    void SetUp() override {
+        Files::SetUp();
+        fs::create_directory(Drive() + "/dibs");
+        WriteAll(Drive() + "/dibs/rows.bin", "0123456789");
+    }
+};
+
+// The picked open fails as a refused one; the ones before and after it open.
+TEST_F(FileFaults, KthOpenFails) {
+    qtest::FailFileOpenAt(2);
+    OFSTRUCT info;
+    const HFILE first = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    std::memset(&info, 0xCC, sizeof info);
+    SetLastError(0xdeadbeef);
+    const HFILE second = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    const DWORD error = GetLastError();
+    const WORD recorded = info.nErrCode;
+    const HFILE third = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+
+    EXPECT_NE(first, HFILE_ERROR);
+    EXPECT_EQ(second, HFILE_ERROR);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(recorded, ERROR_ACCESS_DENIED);
+    EXPECT_NE(third, HFILE_ERROR);
+    EXPECT_EQ(qtest::OpenFileCount(), 2) << "the failed open left nothing open";
+    EXPECT_EQ(_lclose(first), 0);
+    EXPECT_EQ(_lclose(third), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+// Reads of 4 bytes in turn from "0123456789", with the k-th read failing or cut to 1 byte:
+// what each read returned and delivered, and where the file stood after it.
+TEST_F(FileFaults, KthReadFailsOrComesBackShort) {
+    struct Case {
+        const char* what;
+        void (*arm)();
+        std::vector<std::string> reads;  // "!" for HFILE_ERROR
+        std::vector<LONG> positions;
+    };
+    const Case cases[] = {
+        {"no fault", [] {}, {"0123", "4567", "89"}, {4, 8, 10}},
+        {"second fails", [] { qtest::FailFileReadAt(2); }, {"0123", "!", "4567"}, {4, 4, 8}},
+        {"second is short", [] { qtest::ShortFileReadAt(2, 1); }, {"0123", "4", "5678"}, {4, 5, 9}},
+        {"first is empty", [] { qtest::ShortFileReadAt(1, 0); }, {"", "0123", "4567"}, {0, 4, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qtest::Reset();
+        OFSTRUCT info;
+        const HFILE file = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        c.arm();
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            char buffer[4];
+            std::memset(buffer, '#', sizeof buffer);
+            SetLastError(0xdeadbeef);
+            const UINT got = _lread(file, buffer, sizeof buffer);
+            if (c.reads[i] == "!") {
+                EXPECT_EQ(got, static_cast<UINT>(HFILE_ERROR)) << "read " << i;
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+                EXPECT_EQ(std::string(buffer, 4), "####") << "nothing was read";
+            } else {
+                EXPECT_EQ(std::string(buffer, got), c.reads[i]) << "read " << i;
+            }
+            EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), c.positions[i]) << "read " << i;
+        }
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(qtest::OpenFileCount(), 0);
+    }
+}
+
+// Reset() disarms the file faults and starts the count of open files again.
+TEST_F(FileFaults, ResetDisarmsTheFaults) {
+    OFSTRUCT info;
+    const HFILE old = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    qtest::FailFileOpenAt(1);
+    qtest::FailFileReadAt(1);
+    qtest::Reset();
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+    const HFILE file = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    char buffer[10];
+    EXPECT_EQ(_lread(file, buffer, sizeof buffer), 10u);
+    EXPECT_EQ(qtest::OpenFileCount(), 1);
+    EXPECT_EQ(_lclose(old), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 1) << "a file from before Reset() does not count";
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
 // The data folder: QUORL_HOME, else XDG_DATA_HOME/quorl, else HOME/.local/share/quorl.
 TEST(WindowsDirectory, FollowsTheDataFolder) {
     struct Case {
