@@ -72,9 +72,9 @@ PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 // A driver library's entry point, called by LoadLibraryW (attach) and FreeLibrary (detach).
 using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
-// Loads exactly the file named by a full path (nothing is searched); calls its DllMain
-// with DLL_PROCESS_ATTACH on the first load. A name that is not a full path is refused
-// with ERROR_MOD_NOT_FOUND.
+// Loads exactly the file named by a full path (nothing is searched): a path from the root
+// or a drive path (see Files); calls its DllMain with DLL_PROCESS_ATTACH on the first
+// load. A name that is not a full path is refused with ERROR_MOD_NOT_FOUND.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
@@ -118,8 +118,12 @@ PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION section);
 PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // ---- Files ----
-// Drive paths ("c:\dibs\x.bmp") map to folders of this system: drive c: is the folder
-// $QUORL_HOME/drives/c (QUORL_DRIVE_C overrides it); backslashes become slashes.
+// Windows paths become paths of this system in one place, for every function that takes
+// one (OpenFile, LoadLibraryW, the version readers, CreateProcessW...): a drive path
+// ("c:\dibs\x.bmp") names a file of the drive's folder, which for drive X is
+// $QUORL_DRIVE_X, else $QUORL_HOME/drives/x; backslashes become slashes, "." and ".." are
+// resolved and never climb above the drive's folder, names keep their case. A path without
+// a drive is taken as a path of this system.
 #define OFS_MAXPATHNAME 128
 struct OFSTRUCT {
     BYTE cBytes;
@@ -155,8 +159,40 @@ PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin);
 // 0, or HFILE_ERROR for a handle that OpenFile did not give.
 PLATFORM_API HFILE _lclose(HFILE file);
 
-// The system folder of the platform (here $QUORL_HOME/windows).
+// The Windows folder, "C:\WINDOWS": by the drive mapping above the folder WINDOWS of drive
+// c's folder. Each call makes sure that its printer-driver folder
+// C:\WINDOWS\system32\spool\drivers\w32x86\2 exists and holds the driver's files as
+// symbolic links to the files of this build beside the platform library: quorldrv.so,
+// quorlui.so, QUORLDITH.DLL, QLGREY.BMP, QUORL.HLP and VANTORIX.HLP, each that the build has
+// (a link of one it has not is removed; a file that is not a link is never touched).
+// Returns the length without the terminator; for a buffer too small, the size needed
+// with the terminator, nothing written.
 PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
+// ---- Code pages ----
+// The system's code page (CP_ACP, and CP_OEMCP and CP_THREAD_ACP with it) is UTF-8 here,
+// the same as CP_UTF8; any other code page is refused with ERROR_INVALID_PARAMETER. As for
+// UTF-8 on the platform, the default-character arguments must be none.
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_THREAD_ACP 3
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+
+// Converts `wideCount` units (-1: up to and with the terminator) into `multi`. Returns the
+// bytes written; with `multiBytes` 0 the bytes needed, nothing written. 0 with
+// ERROR_INSUFFICIENT_BUFFER when they do not fit (the buffer is left alone),
+// ERROR_INVALID_PARAMETER or ERROR_INVALID_FLAGS for arguments it does not take. A lone
+// surrogate becomes U+FFFD, or fails with ERROR_NO_UNICODE_TRANSLATION under
+// WC_ERR_INVALID_CHARS.
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multi,
+                                     int multiBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
+// The other way, on the same terms: malformed bytes become U+FFFD, or fail with
+// ERROR_NO_UNICODE_TRANSLATION under MB_ERR_INVALID_CHARS; MB_PRECOMPOSED changes nothing.
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int multiBytes, LPWSTR wide,
+                                     int wideCount);
 
 // ---- Standard handles and consoles ----
 #define STD_INPUT_HANDLE (static_cast<DWORD>(-10))

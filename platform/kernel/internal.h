@@ -25,9 +25,10 @@ bool HookedBlockSize(const void* block, std::size_t* bytes);
 // does not know, a larger size, or a block taken whole from the system.
 bool HookedShrink(void* block, std::size_t bytes);
 
-// UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
+// UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD, and `replaced`
+// (when given) tells whether any did.
+std::string Utf16ToUtf8(std::u16string_view text, bool* replaced = nullptr);
+std::u16string Utf8ToUtf16(std::string_view text, bool* replaced = nullptr);
 
 // The platform's data folder: $QUORL_HOME, else $XDG_DATA_HOME/quorl, else
 // $HOME/.local/share/quorl.
@@ -37,6 +38,9 @@ std::string QuorlHome();
 // "." and ".." are resolved and never climb above the drive's folder. A path without a
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
+// The folder of the platform library itself (its links resolved), where the build puts the
+// platform's programs and the driver's files.
+std::string LibraryFolder();
 
 // The loaded image behind a module handle (none: the main program), as an opaque key;
 // none for a handle that names no loaded module.

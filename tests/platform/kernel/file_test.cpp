@@ -293,38 +293,99 @@ TEST_F(FileFaults, ResetDisarmsTheFaults) {
     EXPECT_EQ(qtest::OpenFileCount(), 0);
 }
 
-// The data folder: QUORL_HOME, else XDG_DATA_HOME/quorl, else HOME/.local/share/quorl.
-TEST(WindowsDirectory, FollowsTheDataFolder) {
-    struct Case {
-        std::optional<std::string> quorlHome, dataHome, home;
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {"/q", "/x", "/h", u"/q/windows"},
-        {std::nullopt, "/x", "/h", u"/x/quorl/windows"},
-        {"", "/x", "/h", u"/x/quorl/windows"},
-        {std::nullopt, std::nullopt, "/h", u"/h/.local/share/quorl/windows"},
-    };
-    for (const Case& c : cases) {
-        ScopedEnv quorlHome("QUORL_HOME", c.quorlHome);
-        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
-        ScopedEnv home("HOME", c.home);
-        WCHAR buffer[MAX_PATH];
-        const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
-        EXPECT_EQ(std::u16string(buffer, length), c.expected);
-    }
-}
-
-TEST(WindowsDirectory, SmallBufferGetsTheNeededSizeAndIsLeftAlone) {
-    ScopedEnv quorlHome("QUORL_HOME", "/q");
+// The Windows folder is a drive path; every call reports it the same way.
+TEST(WindowsDirectory, NamesTheWindowsFolderOfDriveC) {
+    TempDir drive;
+    ScopedEnv driveC("QUORL_DRIVE_C", drive.path());
     constexpr WCHAR kSentinel = 0xBEEF;
     WCHAR buffer[12];
     std::fill(std::begin(buffer), std::end(buffer), kSentinel);
-    EXPECT_EQ(GetWindowsDirectoryW(buffer, 10), 11u) << "\"/q/windows\" and its terminator";
+    EXPECT_EQ(GetWindowsDirectoryW(buffer, 10), 11u) << "\"C:\\WINDOWS\" and its terminator";
     EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](WCHAR c) { return c == kSentinel; }));
+    EXPECT_EQ(GetWindowsDirectoryW(nullptr, 0), 11u);
     EXPECT_EQ(GetWindowsDirectoryW(buffer, 11), 10u);
     EXPECT_EQ(buffer[11], kSentinel);
-    EXPECT_EQ(std::u16string(buffer), u"/q/windows");
+    EXPECT_EQ(std::u16string(buffer), u"C:\\WINDOWS");
+}
+
+// The driver folder the drivers reach from the Windows folder, in drive c's folder.
+class DriverFolder : public ::testing::Test {
+protected:
+    void SetUp() override { qtest::Reset(); }
+
+    // The Windows path of a file of the driver folder, as the drivers build it.
+    static std::string WindowsPath(const char* name) {
+        WCHAR windows[MAX_PATH];
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+        std::string path(windows, windows + length);  // ASCII
+        return path + "\\system32\\spool\\drivers\\w32x86\\2\\" + name;
+    }
+    std::string HostFolder() const { return drive_.path() + "/WINDOWS/system32/spool/drivers/w32x86/2"; }
+    static fs::path BuildFolder() { return fs::path(QUORLUI_PATH).parent_path(); }
+
+    TempDir drive_;
+    ScopedEnv driveC_{"QUORL_DRIVE_C", drive_.path()};
+};
+
+// Every file of the driver that the build has is read through its Windows path and holds
+// the build's bytes; one the build lacks is not there.
+TEST_F(DriverFolder, HoldsTheBuildsDriverFiles) {
+    for (const char* name : {"quorlui.so", "quorldrv.so", "QLGREY.BMP", "QUORL.HLP", "VANTORIX.HLP"}) {
+        SCOPED_TRACE(name);
+        const std::string path = WindowsPath(name);
+        EXPECT_LT(path.size(), 128u) << "fits the preview loader's buffer";
+        OFSTRUCT info;
+        const HFILE file = OpenFile(path.c_str(), &info, OF_READ);
+        const fs::path built = BuildFolder() / name;
+        if (!fs::exists(built)) {
+            EXPECT_EQ(file, HFILE_ERROR);
+            EXPECT_EQ(info.nErrCode, ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_NE(file, HFILE_ERROR) << path << " -> " << info.szPathName << ": " << info.nErrCode;
+        std::string head(64, '\0');
+        head.resize(_lread(file, head.data(), 64));
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(head, ReadAll(built.string()).substr(0, 64));
+        EXPECT_EQ(fs::read_symlink(HostFolder() + "/" + name), built);
+    }
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+// A link that points elsewhere (an older build) is pointed at this build; one whose file
+// the build lacks goes; a file that is not a link is the user's and stays.
+TEST_F(DriverFolder, RepairsLinksAndLeavesFilesAlone) {
+    fs::create_directories(HostFolder());
+    const std::string stale = drive_.path() + "/old-quorlui.so";
+    WriteAll(stale, "old");
+    fs::create_symlink(stale, HostFolder() + "/quorlui.so");
+    WriteAll(HostFolder() + "/QLGREY.BMP", "mine");
+    const bool pluginBuilt = fs::exists(BuildFolder() / "QUORLDITH.DLL");
+    if (!pluginBuilt) fs::create_symlink(stale, HostFolder() + "/QUORLDITH.DLL");
+
+    WindowsPath("quorlui.so");
+
+    EXPECT_EQ(fs::read_symlink(HostFolder() + "/quorlui.so"), BuildFolder() / "quorlui.so");
+    EXPECT_FALSE(fs::is_symlink(HostFolder() + "/QLGREY.BMP"));
+    EXPECT_EQ(ReadAll(HostFolder() + "/QLGREY.BMP"), "mine");
+    if (!pluginBuilt) {
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(HostFolder() + "/QUORLDITH.DLL")));
+    }
+    EXPECT_EQ(ReadAll(stale), "old");
+    for (const auto& entry : fs::directory_iterator(HostFolder())) {
+        EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path();
+    }
+}
+
+// A driver library loads by its Windows path; its module name is the build's file.
+TEST_F(DriverFolder, LibraryLoadsByItsWindowsPath) {
+    const std::string path = WindowsPath("quorlui.so");
+    HMODULE module = LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    WCHAR name[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
+    EXPECT_EQ(fs::path(std::string(name, name + length)), fs::canonical(QUORLUI_PATH));
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 }  // namespace
