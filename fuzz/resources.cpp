@@ -22,6 +22,7 @@ constexpr UINT kStringIds = 16 * 8;  // the first eight string blocks
 constexpr int kSmallBuffer = 4;
 constexpr int kLargeBuffer = 512;
 constexpr WORD kDialogIds[] = {109, 114, 1};
+constexpr WORD kVersionNodeHeader = 6;  // a version node's length, value length and type
 
 // Registration takes only bytes that lie in a loaded image, so the input is copied into
 // the program's own data: to the end of this buffer, so that a read past the input's end
@@ -70,8 +71,8 @@ void QueryVersion(const std::vector<std::uint8_t>& record, const WCHAR* key, std
                   "a version value lies inside the record");
 }
 
-// The version record as GetFileVersionInfoW hands it out (its root's length, which must fit
-// the resource), walked for its fixed block, its translations and a string of the first.
+// The version record as GetFileVersionInfoW hands it out (its root's length, which must
+// hold a node's header and fit the resource), walked for its fixed block, its translations and a string of the first.
 void ReadVersion(const unsigned char* image, std::size_t size) {
     HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
     CheckFound(resource, image, size);
@@ -81,7 +82,7 @@ void ReadVersion(const unsigned char* image, std::size_t size) {
     WORD rootLength = 0;
     if (available < sizeof rootLength) return;
     std::memcpy(&rootLength, data, sizeof rootLength);
-    if (rootLength > available) return;
+    if (rootLength < kVersionNodeHeader || rootLength > available) return;
     const std::vector<std::uint8_t> record = fuzz::ExactCopy({data, rootLength});
     QueryVersion(record, u"\\", 1);
     QueryVersion(record, u"\\VarFileInfo\\Translation", 1);

@@ -18,7 +18,7 @@ struct BlockInfo {
     std::size_t bytes;
     qtest::Heap heap;
     unsigned generation;  // the Reset() epoch the block was made in
-    bool mapped;          // taken from the system with MapBlock
+    std::size_t mapped;   // bytes taken from the system with MapBlock; 0 for a heap block
 };
 
 // Blocks of this size and more (page surfaces are about 1.6 MB) come straight from the
@@ -96,7 +96,7 @@ void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap) {
         return nullptr;
     }
     std::lock_guard guard(s.lock);
-    s.blocks[block] = BlockInfo{bytes, heap, s.generation, mapped};
+    s.blocks[block] = BlockInfo{bytes, heap, s.generation, mapped ? real : 0};
     ++s.allocations;
     ++s.outstanding;
     ++s.heapOutstanding[Index(heap)];
@@ -106,8 +106,7 @@ void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap) {
 void HookedFree(void* block) {
     if (block == nullptr) return;
     HeapState& s = State();
-    bool mapped = false;
-    std::size_t bytes = 0;
+    std::size_t mapped = 0;
     {
         std::lock_guard guard(s.lock);
         auto it = s.blocks.find(block);
@@ -120,11 +119,10 @@ void HookedFree(void* block) {
             --s.heapOutstanding[Index(it->second.heap)];
         }
         mapped = it->second.mapped;
-        bytes = it->second.bytes;
         s.blocks.erase(it);
     }
-    if (mapped) {
-        munmap(block, bytes);
+    if (mapped != 0) {
+        munmap(block, mapped);
     } else {
         std::free(block);
     }
@@ -143,7 +141,7 @@ bool HookedShrink(void* block, std::size_t bytes) {
     HeapState& s = State();
     std::lock_guard guard(s.lock);
     auto it = s.blocks.find(block);
-    if (it == s.blocks.end() || bytes > it->second.bytes || it->second.mapped) return false;
+    if (it == s.blocks.end() || bytes > it->second.bytes) return false;
     it->second.bytes = bytes;
     return true;
 }

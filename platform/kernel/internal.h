@@ -22,7 +22,7 @@ void HookedFree(void* block);
 // Whether `block` is a live block of HookedAlloc; its size through `bytes` when it is.
 bool HookedBlockSize(const void* block, std::size_t* bytes);
 // Makes a live block smaller where it lies (its first `bytes` stay); false for a block it
-// does not know, a larger size, or a block taken whole from the system.
+// does not know or a larger size.
 bool HookedShrink(void* block, std::size_t bytes);
 
 // UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD, and `replaced`

@@ -283,6 +283,23 @@ TEST_F(GlobalHeap, ReAllocFailureLeavesTheBlockAsItWas) {
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
 }
 
+// A block the size of a page surface (taken whole from the system outside the sanitizer
+// builds) shrinks where it lies while locked, and frees whole.
+TEST_F(GlobalHeap, LockedPageSizedBlockShrinksWhereItLies) {
+    constexpr SIZE_T kBytes = SIZE_T{2} << 20;
+    HGLOBAL block = GlobalAlloc(GHND, kBytes);
+    ASSERT_NE(block, nullptr);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    ASSERT_NE(bytes, nullptr);
+    bytes[kBytes / 2 - 1] = 0x77;
+    EXPECT_EQ(GlobalReAlloc(block, kBytes / 2, 0), block);
+    EXPECT_EQ(GlobalSize(block), kBytes / 2);
+    EXPECT_EQ(GlobalLock(block), bytes);
+    EXPECT_EQ(bytes[kBytes / 2 - 1], 0x77);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
 // Locks count up and down; an unlock too many is an error of its own.
 TEST_F(GlobalHeap, UnlockOfAnUnlockedMoveableBlock) {
     HLOCAL block = LocalAlloc(LHND, 8);
