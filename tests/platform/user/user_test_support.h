@@ -116,6 +116,23 @@ private:
     std::thread thread_;
 };
 
+// A window class of the test's own, registered for the life of the object.
+class TestClass {
+public:
+    TestClass(const char16_t* name, WNDPROC proc) : name_(name) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
+        registered_ = RegisterClassW(&wc) != 0;
+    }
+    ~TestClass() { UnregisterClassW(name_, nullptr); }
+    bool registered() const { return registered_; }
+
+private:
+    const char16_t* name_;
+    bool registered_ = false;
+};
+
 // The control with `id` of a listing; an empty record (id 0) when there is none.
 inline uihost::Control ControlWithId(const std::vector<uihost::Control>& controls, int id) {
     for (const uihost::Control& c : controls)
