@@ -62,6 +62,46 @@ TEST_F(RequestTest, AMessageBoxWaitsForTheHostsAnswer) {
     EXPECT_FALSE(uihost::WaitForRequest(0, nullptr)) << "nothing left to answer";
 }
 
+std::atomic<int> gBoxAnswer{-1};
+
+// A double click on the dialog shows a message box over it, as an about box does.
+INT_PTR CALLBACK BoxOnDoubleClickProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDBLCLK) {
+        gBoxAnswer = MessageBoxA(dialog, "Release 3.0.15", "QUORL Printer Driver", MB_ICONINFORMATION);
+        return FALSE;
+    }
+    return usertest::RecordingProc(dialog, message, wParam, lParam);
+}
+
+// The host's double click returns once the dialog's thread waits for the box, so the host
+// can answer it; the dialog goes on afterwards.
+TEST_F(RequestTest, AMessageBoxRaisedByADialogIsAnsweredWhileTheDialogWaits) {
+    gBoxAnswer = -1;
+    usertest::DialogThread run(IDD_SAMPLE, &BoxOnDoubleClickProc);
+    ASSERT_TRUE(run.WaitShown(u"Sample"));
+    const RECT plain = usertest::ControlWithId([&] {
+        std::vector<uihost::Control> controls;
+        uihost::ListControls(run.window, &controls);
+        return controls;
+    }(), IDC_PLAIN_TEXT).rect;
+    ASSERT_TRUE(uihost::DoubleClick(run.window, POINT{plain.left + 1, plain.top + 1}));
+    uihost::Request box;
+    ASSERT_TRUE(uihost::WaitForRequest(usertest::kWaitMs, &box));
+    EXPECT_EQ(box.owner, run.window);
+    EXPECT_EQ(box.text, u"Release 3.0.15");
+    EXPECT_EQ(box.answers, std::vector<int>{IDOK});
+    EXPECT_FALSE(IsWindowEnabled(run.window)) << "the box is modal over the dialog";
+    EXPECT_FALSE(uihost::PressKey(run.window, VK_RETURN)) << "the dialog takes no input while the box is up";
+    EXPECT_EQ(gBoxAnswer, -1);
+    ASSERT_TRUE(uihost::AnswerRequest(box.id, IDOK));
+    // The box closes on the dialog's thread, which then gives the dialog back to the user.
+    for (int waited = 0; gBoxAnswer == -1 && waited < usertest::kWaitMs; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(gBoxAnswer, IDOK);
+    ASSERT_TRUE(uihost::PressKey(run.window, VK_RETURN));
+    EXPECT_EQ(run.Result(), usertest::kOkResult);
+}
+
 TEST_F(RequestTest, ButtonSetsGiveTheirAnswersAndUnknownOnesFail) {
     struct Case {
         UINT type;

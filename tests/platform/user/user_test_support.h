@@ -3,6 +3,7 @@
 // thread can drive it through the host side as a person would.
 #pragma once
 
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -93,8 +94,14 @@ public:
         thread_ = std::thread(std::move(task));
     }
     ~DialogThread() {
-        // A dialog the test left open is cancelled, so the thread can end.
-        if (HWND open = window; open != nullptr && IsWindow(open)) uihost::PressKey(open, VK_ESCAPE);
+        // A dialog the test left open is cancelled, with any box it waits on, so the thread
+        // can end.
+        constexpr int kTries = 100;
+        for (int tries = 0; window != nullptr && IsWindow(window) && tries < kTries; ++tries) {
+            for (uihost::Request r; uihost::WaitForRequest(0, &r);)
+                uihost::AnswerRequest(r.id, r.answers.empty() ? 0 : r.answers.back());
+            if (!uihost::PressKey(window, VK_ESCAPE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (thread_.joinable()) thread_.join();
     }
     // Waits for the dialog with `caption` to stand; false when it does not come.
