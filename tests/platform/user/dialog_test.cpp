@@ -270,6 +270,40 @@ TEST_F(DialogTest, TrackbarMessagesClampToTheRangeAndStayQuiet) {
     EXPECT_EQ(run.Result(), usertest::kCancelResult);
 }
 
+// The keys move a focused trackbar as on the platform, each move reported with its own
+// code and the end of the key's tracking after it; moves stop at the range's ends.
+TEST_F(DialogTest, KeysMoveAFocusedTrackbarWithinItsRange) {
+    DialogThread run(IDD_SAMPLE);
+    ASSERT_TRUE(run.WaitShown(u"Sample"));
+    HWND slider = GetDlgItem(run.window, IDC_SLIDER);
+    struct Step {
+        UINT key;
+        WORD code;
+        LONG position;
+    };
+    constexpr LONG kPage = (usertest::kSliderMax - usertest::kSliderMin) / 5;  // a fifth of the range
+    const Step steps[] = {
+        {VK_RIGHT, TB_LINEDOWN, 1},
+        {VK_NEXT, TB_PAGEDOWN, 1 + kPage},
+        {VK_LEFT, TB_LINEUP, kPage},
+        {VK_END, TB_BOTTOM, usertest::kSliderMax},
+        {VK_RIGHT, TB_LINEDOWN, usertest::kSliderMax},
+        {VK_PRIOR, TB_PAGEUP, usertest::kSliderMax - kPage},
+        {VK_HOME, TB_TOP, usertest::kSliderMin},
+        {VK_UP, TB_LINEUP, usertest::kSliderMin},
+    };
+    for (const Step& s : steps) ASSERT_TRUE(uihost::PressKey(slider, s.key));
+    const std::vector<Seen> scrolls = run.recorder.Only({WM_HSCROLL});
+    ASSERT_EQ(scrolls.size(), 2 * std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(LOWORD(scrolls[2 * i].wParam), steps[i].code) << "key " << steps[i].key;
+        EXPECT_EQ(scrolls[2 * i].sliderPos, steps[i].position) << "key " << steps[i].key;
+        EXPECT_EQ(LOWORD(scrolls[2 * i + 1].wParam), TB_ENDTRACK) << "key " << steps[i].key;
+    }
+    uihost::PressKey(run.window, VK_ESCAPE);
+    EXPECT_EQ(run.Result(), usertest::kCancelResult);
+}
+
 TEST_F(DialogTest, SetDlgItemTextChangesWhatTheHostSees) {
     DialogThread run(IDD_SAMPLE);
     ASSERT_TRUE(run.WaitShown(u"Sample"));
