@@ -1,8 +1,10 @@
 // Dialogs made from the test program's compiled templates, run modally on their own thread
 // and driven from the test's thread through the host side, as a person would.
 #include <cstring>
+#include <filesystem>
 
 #include "tests/platform/user/user_test_support.h"
+#include "winnt/ui/resource.h"
 
 namespace {
 
@@ -93,6 +95,54 @@ TEST_F(DialogTest, ControlsStandWhereTheirDialogUnitsAndBaseUnitsPutThem) {
         uihost::PressKey(run.window, VK_ESCAPE);
         EXPECT_EQ(run.Result(), usertest::kCancelResult);
     }
+}
+
+// The interface driver's two templates, as compiled into quorlui.so, make their dialogs
+// with the controls where their dialog units put them.
+TEST_F(DialogTest, TheInterfaceDriversTemplatesMakeTheirDialogs) {
+    HMODULE ui = LoadLibraryA(QUORLUI_PATH);
+    ASSERT_NE(ui, nullptr) << QUORLUI_PATH;
+    struct Case {
+        WORD templateId;
+        const char16_t* caption;
+        LONG clientWidth, clientHeight;
+        std::vector<Placed> some;  // a few of the controls
+        WORD endKey;
+    };
+    const Case cases[] = {
+        {IDD_ABOUT, u"About ", 213, 80,
+         {{IDC_ABOUT_TEXT, u"static", u"QUORL Printer Driver\nVersion 3.0", {11, 11, 203, 45}, true},
+          {IDOK, u"button", u"Ok", {137, 46, 203, 69}, true}},
+         VK_RETURN},
+        {IDD_IMAGE_ADJUSTMENTS, u"Image", 348, 302,
+         {{IDC_INTENSITY_SLIDER, u"msctls_trackbar32", u"Slider1", {21, 159, 327, 185}, true},
+          {IDC_INTENSITY_VALUE, u"static", u"3", {294, 133, 320, 146}, true},
+          {IDC_CLOSE, u"button", u"Close", {131, 268, 221, 291}, true}},
+         VK_ESCAPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.caption));
+        DialogThread run(c.templateId, &usertest::RecordingProc, ui);
+        ASSERT_TRUE(run.WaitShown(c.caption));
+        std::vector<uihost::Control> controls;
+        ASSERT_TRUE(uihost::ListControls(run.window, &controls));
+        for (const Placed& want : c.some) {
+            const uihost::Control got = ControlWithId(controls, want.id);
+            EXPECT_EQ(Narrow(got.className), Narrow(want.className));
+            EXPECT_EQ(Narrow(got.text), Narrow(want.text));
+            ExpectRect(got.rect, want.rect, "control " + std::to_string(want.id));
+        }
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(run.window, &client));
+        ExpectRect(client, RECT{0, 0, c.clientWidth, c.clientHeight}, "client area");
+        uihost::Picture shot;
+        ASSERT_TRUE(uihost::TakePicture(run.window, &shot));
+        std::filesystem::create_directories(PICTURE_DIR);
+        EXPECT_TRUE(uihost::SavePng(shot, std::string(PICTURE_DIR) + "/template_" + std::to_string(c.templateId) + ".png"));
+        ASSERT_TRUE(uihost::PressKey(run.window, c.endKey));
+        EXPECT_EQ(run.Result(), c.endKey == VK_RETURN ? usertest::kOkResult : usertest::kCancelResult);
+    }
+    EXPECT_TRUE(FreeLibrary(ui));
 }
 
 TEST_F(DialogTest, MapDialogRectUsesTheDialogsOwnBaseUnits) {

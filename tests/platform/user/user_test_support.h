@@ -86,9 +86,10 @@ inline INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, 
 // A modal dialog from the test program's own templates, run on a thread of its own.
 class DialogThread {
 public:
-    explicit DialogThread(WORD templateId, DLGPROC proc = &RecordingProc) {
-        std::packaged_task<INT_PTR()> task([this, templateId, proc] {
-            return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(templateId), nullptr, proc, reinterpret_cast<LPARAM>(&recorder));
+    // A template of `module` (none: the test program's own).
+    explicit DialogThread(WORD templateId, DLGPROC proc = &RecordingProc, HMODULE module = nullptr) {
+        std::packaged_task<INT_PTR()> task([this, templateId, proc, module] {
+            return DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), nullptr, proc, reinterpret_cast<LPARAM>(&recorder));
         });
         result_ = task.get_future();
         thread_ = std::thread(std::move(task));
