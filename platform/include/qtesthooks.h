@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "uihost.h"
 #include "windef.h"
 
 #define QTEST_API __attribute__((visibility("default")))
@@ -122,6 +123,14 @@ QTEST_API int OutstandingTokens();
 
 // Hex text of bytes ("1B 63"), for assertions that print what came back.
 QTEST_API std::string Hex(const std::vector<BYTE>& bytes);
+
+// ---- User interface ----
+// The k-th window creation from now (CreateWindowExW, a dialog or one of its controls) fails.
+QTEST_API void FailWindowCreationAt(int k);
+// Every message box and help request since Reset(), answered or not, in order.
+QTEST_API std::vector<uihost::Request> UserRequests();
+// Windows that exist now (leaks show here).
+QTEST_API int WindowCount();
 
 }  // namespace qtest
 
