@@ -209,7 +209,7 @@ PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByName(platform::Utf16ToUtf8(path));
+    return LoadByName(platform::MapDrivePath(platform::Utf16ToUtf8(path)));
 }
 
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
@@ -217,7 +217,7 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByName(path);
+    return LoadByName(platform::MapDrivePath(path));
 }
 
 // Finds a symbol defined by the module itself, not one of the libraries it depends on.
@@ -268,13 +268,7 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
 
 namespace platform {
 
-std::string PlatformFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) == 0 || info.dli_fname == nullptr) return "/nonexistent";
-    const std::string path = CanonicalPath(info.dli_fname);
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+std::string PlatformFolder() { return LibraryFolder(); }
 
 }  // namespace platform
 

@@ -8,12 +8,14 @@ namespace platform::user {
 
 namespace {
 
-// Clears faults and records; windows stay (they belong to their threads).
+// Clears faults, records and the host's request handler; windows stay (they belong to
+// their threads).
 void ResetUserState() {
     State& s = Shared();
     Lock lock(s.lock);
     s.failCreationAt = 0;
     s.requests.clear();
+    s.handler = nullptr;
 }
 
 const bool registered = (RegisterResetHook(&ResetUserState), true);

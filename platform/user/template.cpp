@@ -12,7 +12,6 @@ namespace {
 
 constexpr WORD kOrdinalMark = 0xFFFF;
 constexpr WORD kExtendedSignature = 0xFFFF;
-constexpr std::size_t kMaxItems = 0xFFFF;
 
 // The classes that templates give by number.
 const char16_t* NumberedClass(WORD number) {
@@ -134,7 +133,7 @@ bool ReadTemplate(const BYTE* data, std::size_t size, DialogSpec* spec) {
         }
         spec->face = r.Text();
     }
-    if (!r.ok() || count > kMaxItems) return false;
+    if (!r.ok()) return false;
     spec->items.resize(count);
     for (ItemSpec& item : spec->items)
         if (!ReadItem(r, spec->extended, &item)) return false;

@@ -2,11 +2,7 @@
 // applications call it.
 #include "ui_driver.h"
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "errors.h"
@@ -21,9 +17,6 @@ namespace {
 
 constexpr char16_t kUiDriverFileName[] = u"quorlui.so";
 constexpr char16_t kSheetLibrary[] = u"compstui.dll";
-constexpr char16_t kDialogHelpFile[] = u"VANTORIX.HLP";
-// Where the image adjustments dialog looks for its help, below the platform's folder.
-constexpr char kDriverFolder[] = "system32/spool/drivers/w32x86/2";
 
 template <class F>
 F Entry(HMODULE module, const char* name) {
@@ -109,36 +102,6 @@ bool UiDriver::Load(const std::u16string& path, std::string* error) {
     if (documentSheets == nullptr || documentProperties == nullptr || deviceSheets == nullptr ||
         capabilities == nullptr || printerEvent == nullptr || colorCorrection == nullptr || aboutBox == nullptr) {
         *error = WideToUtf8(file) + ": not the card printer's interface driver";
-        return false;
-    }
-    return true;
-}
-
-std::u16string UiDriver::Path() const {
-    WCHAR path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(module_, path, MAX_PATH);
-    return length == 0 || length >= MAX_PATH ? std::u16string() : std::u16string(path, length);
-}
-
-bool InstallDialogHelp(const UiDriver& driver, std::string* error) {
-    namespace fs = std::filesystem;
-    const std::string source = WideToUtf8(PathBesideFile(driver.Path(), kDialogHelpFile));
-    WCHAR windows[MAX_PATH] = {};
-    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (source.empty() || length == 0 || length >= MAX_PATH) {
-        *error = "cannot find the help file's folders";
-        return false;
-    }
-    const fs::path folder = fs::path(WideToUtf8(std::u16string(windows, length))) / kDriverFolder;
-    const fs::path target = folder / WideToUtf8(kDialogHelpFile);
-    std::error_code code;
-    if (fs::exists(target, code) && fs::file_size(target, code) == fs::file_size(source, code)) {
-        std::ifstream a(source, std::ios::binary), b(target, std::ios::binary);
-        if (std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b))) return true;
-    }
-    fs::create_directories(folder, code);
-    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, code)) {
-        *error = "cannot install " + target.string() + ": " + code.message();
         return false;
     }
     return true;

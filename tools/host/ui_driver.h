@@ -27,8 +27,6 @@ public:
     // entries; false with the reason.
     bool Load(const std::u16string& path, std::string* error);
     HINSTANCE instance() const { return reinterpret_cast<HINSTANCE>(module_); }
-    // The library's full path.
-    std::u16string Path() const;
 
     PFN_DrvDocumentPropertySheets documentSheets = nullptr;
     PFN_DrvDocumentProperties documentProperties = nullptr;
@@ -59,11 +57,6 @@ SheetOutcome EditPrintingDefaults(const UiDriver& driver, const std::u16string& 
 
 // The printer property sheet (DrvDevicePropertySheets), run by the property sheet library.
 SheetOutcome EditPrinterProperties(const UiDriver& driver, const std::u16string& printer, std::string* error);
-
-// Installs the image adjustments dialog's help file, which lies beside the library, where
-// the dialog asks for it: the platform's driver folder below GetWindowsDirectoryW. An
-// installed file that is already the same is left alone. False with the reason.
-bool InstallDialogHelp(const UiDriver& driver, std::string* error);
 
 // Tells the driver that the printer was just installed (PRINTER_EVENT_INITIALIZE).
 bool InitializePrinter(const UiDriver& driver, const std::u16string& printer, std::string* error);

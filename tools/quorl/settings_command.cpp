@@ -231,8 +231,7 @@ bool Adjust(const SettingsArguments& args, CommandContext& ctx, std::string* err
         return false;
     }
     DriverDevmode devmode;
-    if (!InstallDialogHelp(ui, error) || ApplicationDevmode(ui, printer, false, &devmode, error) != SheetOutcome::Ok)
-        return false;
+    if (ApplicationDevmode(ui, printer, false, &devmode, error) != SheetOutcome::Ok) return false;
     DialogInitRecord record{};
     record.instance = ui.instance();
     record.intensity = devmode.priv.intensity;

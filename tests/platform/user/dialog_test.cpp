@@ -1,8 +1,10 @@
 // Dialogs made from the test program's compiled templates, run modally on their own thread
 // and driven from the test's thread through the host side, as a person would.
 #include <cstring>
+#include <filesystem>
 
 #include "tests/platform/user/user_test_support.h"
+#include "winnt/ui/resource.h"
 
 namespace {
 
@@ -93,6 +95,54 @@ TEST_F(DialogTest, ControlsStandWhereTheirDialogUnitsAndBaseUnitsPutThem) {
         uihost::PressKey(run.window, VK_ESCAPE);
         EXPECT_EQ(run.Result(), usertest::kCancelResult);
     }
+}
+
+// The interface driver's two templates, as compiled into quorlui.so, make their dialogs
+// with the controls where their dialog units put them.
+TEST_F(DialogTest, TheInterfaceDriversTemplatesMakeTheirDialogs) {
+    HMODULE ui = LoadLibraryA(QUORLUI_PATH);
+    ASSERT_NE(ui, nullptr) << QUORLUI_PATH;
+    struct Case {
+        WORD templateId;
+        const char16_t* caption;
+        LONG clientWidth, clientHeight;
+        std::vector<Placed> some;  // a few of the controls
+        WORD endKey;
+    };
+    const Case cases[] = {
+        {IDD_ABOUT, u"About ", 213, 80,
+         {{IDC_ABOUT_TEXT, u"static", u"QUORL Printer Driver\nVersion 3.0", {11, 11, 203, 45}, true},
+          {IDOK, u"button", u"Ok", {137, 46, 203, 69}, true}},
+         VK_RETURN},
+        {IDD_IMAGE_ADJUSTMENTS, u"Image", 348, 302,
+         {{IDC_INTENSITY_SLIDER, u"msctls_trackbar32", u"Slider1", {21, 159, 327, 185}, true},
+          {IDC_INTENSITY_VALUE, u"static", u"3", {294, 133, 320, 146}, true},
+          {IDC_CLOSE, u"button", u"Close", {131, 268, 221, 291}, true}},
+         VK_ESCAPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.caption));
+        DialogThread run(c.templateId, &usertest::RecordingProc, ui);
+        ASSERT_TRUE(run.WaitShown(c.caption));
+        std::vector<uihost::Control> controls;
+        ASSERT_TRUE(uihost::ListControls(run.window, &controls));
+        for (const Placed& want : c.some) {
+            const uihost::Control got = ControlWithId(controls, want.id);
+            EXPECT_EQ(Narrow(got.className), Narrow(want.className));
+            EXPECT_EQ(Narrow(got.text), Narrow(want.text));
+            ExpectRect(got.rect, want.rect, "control " + std::to_string(want.id));
+        }
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(run.window, &client));
+        ExpectRect(client, RECT{0, 0, c.clientWidth, c.clientHeight}, "client area");
+        uihost::Picture shot;
+        ASSERT_TRUE(uihost::TakePicture(run.window, &shot));
+        std::filesystem::create_directories(PICTURE_DIR);
+        EXPECT_TRUE(uihost::SavePng(shot, std::string(PICTURE_DIR) + "/template_" + std::to_string(c.templateId) + ".png"));
+        ASSERT_TRUE(uihost::PressKey(run.window, c.endKey));
+        EXPECT_EQ(run.Result(), c.endKey == VK_RETURN ? usertest::kOkResult : usertest::kCancelResult);
+    }
+    EXPECT_TRUE(FreeLibrary(ui));
 }
 
 TEST_F(DialogTest, MapDialogRectUsesTheDialogsOwnBaseUnits) {
@@ -266,6 +316,40 @@ TEST_F(DialogTest, TrackbarMessagesClampToTheRangeAndStayQuiet) {
         EXPECT_EQ(c.rangeMax, s.rangeMax);
     }
     EXPECT_TRUE(run.recorder.Only({WM_HSCROLL}).empty());
+    uihost::PressKey(run.window, VK_ESCAPE);
+    EXPECT_EQ(run.Result(), usertest::kCancelResult);
+}
+
+// The keys move a focused trackbar as on the platform, each move reported with its own
+// code and the end of the key's tracking after it; moves stop at the range's ends.
+TEST_F(DialogTest, KeysMoveAFocusedTrackbarWithinItsRange) {
+    DialogThread run(IDD_SAMPLE);
+    ASSERT_TRUE(run.WaitShown(u"Sample"));
+    HWND slider = GetDlgItem(run.window, IDC_SLIDER);
+    struct Step {
+        UINT key;
+        WORD code;
+        LONG position;
+    };
+    constexpr LONG kPage = (usertest::kSliderMax - usertest::kSliderMin) / 5;  // a fifth of the range
+    const Step steps[] = {
+        {VK_RIGHT, TB_LINEDOWN, 1},
+        {VK_NEXT, TB_PAGEDOWN, 1 + kPage},
+        {VK_LEFT, TB_LINEUP, kPage},
+        {VK_END, TB_BOTTOM, usertest::kSliderMax},
+        {VK_RIGHT, TB_LINEDOWN, usertest::kSliderMax},
+        {VK_PRIOR, TB_PAGEUP, usertest::kSliderMax - kPage},
+        {VK_HOME, TB_TOP, usertest::kSliderMin},
+        {VK_UP, TB_LINEUP, usertest::kSliderMin},
+    };
+    for (const Step& s : steps) ASSERT_TRUE(uihost::PressKey(slider, s.key));
+    const std::vector<Seen> scrolls = run.recorder.Only({WM_HSCROLL});
+    ASSERT_EQ(scrolls.size(), 2 * std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(LOWORD(scrolls[2 * i].wParam), steps[i].code) << "key " << steps[i].key;
+        EXPECT_EQ(scrolls[2 * i].sliderPos, steps[i].position) << "key " << steps[i].key;
+        EXPECT_EQ(LOWORD(scrolls[2 * i + 1].wParam), TB_ENDTRACK) << "key " << steps[i].key;
+    }
     uihost::PressKey(run.window, VK_ESCAPE);
     EXPECT_EQ(run.Result(), usertest::kCancelResult);
 }

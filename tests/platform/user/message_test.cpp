@@ -33,16 +33,11 @@ protected:
     void SetUp() override {
         qtest::Reset();
         gLog = &log_;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &LoggingProc;
-        wc.lpszClassName = u"QuorlTestLogger";
-        ASSERT_NE(RegisterClassW(&wc), 0);
+        ASSERT_TRUE(loggerClass_.registered());
     }
-    void TearDown() override {
-        UnregisterClassW(u"QuorlTestLogger", nullptr);
-        gLog = nullptr;
-    }
+    void TearDown() override { gLog = nullptr; }
     Log log_;
+    usertest::TestClass loggerClass_{u"QuorlTestLogger", &LoggingProc};
 };
 
 TEST_F(MessageTest, ClassNamesAreTakenOnceAndCompareWithoutCase) {

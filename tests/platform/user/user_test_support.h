@@ -3,6 +3,7 @@
 // thread can drive it through the host side as a person would.
 #pragma once
 
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -85,16 +86,23 @@ inline INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, 
 // A modal dialog from the test program's own templates, run on a thread of its own.
 class DialogThread {
 public:
-    explicit DialogThread(WORD templateId, DLGPROC proc = &RecordingProc) {
-        std::packaged_task<INT_PTR()> task([this, templateId, proc] {
-            return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(templateId), nullptr, proc, reinterpret_cast<LPARAM>(&recorder));
+    // A template of `module` (none: the test program's own).
+    explicit DialogThread(WORD templateId, DLGPROC proc = &RecordingProc, HMODULE module = nullptr) {
+        std::packaged_task<INT_PTR()> task([this, templateId, proc, module] {
+            return DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), nullptr, proc, reinterpret_cast<LPARAM>(&recorder));
         });
         result_ = task.get_future();
         thread_ = std::thread(std::move(task));
     }
     ~DialogThread() {
-        // A dialog the test left open is cancelled, so the thread can end.
-        if (HWND open = window; open != nullptr && IsWindow(open)) uihost::PressKey(open, VK_ESCAPE);
+        // A dialog the test left open is cancelled, with any box it waits on, so the thread
+        // can end.
+        constexpr int kTries = 100;
+        for (int tries = 0; window != nullptr && IsWindow(window) && tries < kTries; ++tries) {
+            for (uihost::Request r; uihost::WaitForRequest(0, &r);)
+                uihost::AnswerRequest(r.id, r.answers.empty() ? 0 : r.answers.back());
+            if (!uihost::PressKey(window, VK_ESCAPE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (thread_.joinable()) thread_.join();
     }
     // Waits for the dialog with `caption` to stand; false when it does not come.
@@ -114,6 +122,23 @@ public:
 private:
     std::future<INT_PTR> result_;
     std::thread thread_;
+};
+
+// A window class of the test's own, registered for the life of the object.
+class TestClass {
+public:
+    TestClass(const char16_t* name, WNDPROC proc) : name_(name) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
+        registered_ = RegisterClassW(&wc) != 0;
+    }
+    ~TestClass() { UnregisterClassW(name_, nullptr); }
+    bool registered() const { return registered_; }
+
+private:
+    const char16_t* name_;
+    bool registered_ = false;
 };
 
 // The control with `id` of a listing; an empty record (id 0) when there is none.
