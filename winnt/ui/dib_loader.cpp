@@ -43,37 +43,10 @@ struct GlobalFreer {
 };
 using GlobalBlock = std::unique_ptr<void, GlobalFreer>;
 
-// A path in the ANSI code page (UTF-8 on this system), terminated; false when
-// it does not fit the loader's buffer, which then stays unused.
+// A path in the ANSI code page, terminated; false when it does not fit the loader's buffer
+// (the conversion leaves a buffer it cannot fill alone, so a long path is never cut).
 bool AnsiPath(LPCWSTR path, char (&ansi)[kDibPathBytes]) {
-    std::size_t out = 0;
-    const auto put = [&](std::uint32_t byte) {
-        if (out + 1 >= sizeof ansi) return false;
-        ansi[out++] = static_cast<char>(byte);
-        return true;
-    };
-    for (std::size_t i = 0; path[i] != 0; ++i) {
-        std::uint32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate has no ANSI form
-        }
-        bool ok = true;
-        if (c < 0x80) {
-            ok = put(c);
-        } else if (c < 0x800) {
-            ok = put(0xC0 | c >> 6) && put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            ok = put(0xE0 | c >> 12) && put(0x80 | (c >> 6 & 0x3F)) && put(0x80 | (c & 0x3F));
-        } else {
-            ok = put(0xF0 | c >> 18) && put(0x80 | (c >> 12 & 0x3F)) && put(0x80 | (c >> 6 & 0x3F)) &&
-                 put(0x80 | (c & 0x3F));
-        }
-        if (!ok) return false;
-    }
-    ansi[out] = 0;
-    return true;
+    return WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, kDibPathBytes, nullptr, nullptr) > 0;
 }
 
 // Entries a depth allows in its colour table.
