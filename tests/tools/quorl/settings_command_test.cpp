@@ -95,6 +95,13 @@ TEST_F(SettingsCommandTest, ScriptedSettingsReachTheNextJob) {
         EXPECT_EQ(stored.dm.dmDefaultSource, kCardTray);
         EXPECT_EQ(stored.priv.printheadId, 101);
 
+        const quorltest::CommandOutcome show = Run({"printer", "show", "Card"});
+        EXPECT_NE(show.out.find("Defaults:    portrait, card tray, not turned, card, black and white, intensity 0, "
+                                "contrast 0\n"),
+                  std::string::npos)
+            << show.out;
+        EXPECT_NE(show.out.find("Device mode: 240 bytes\n"), std::string::npos) << show.out;
+
         const Bytes job = NextJob();
         const quorltest::DecodedJob decoded = quorltest::DecodeJob(job);
         ASSERT_EQ(decoded.Error(), "");
