@@ -387,6 +387,81 @@ TEST_F(PropertySheet, ThreeStateItemIsShown) {
     EXPECT_EQ(view.items[kExtra].selection, 2);
 }
 
+// Two owners' pages on one sheet, added by one property-sheet function, and the other
+// requests it makes of the library at INIT.
+struct TwoPages {
+    Owner first;
+    Owner second;
+    LONG_PTR nullAnswer = -1;
+    LONG_PTR pageCount = -1;
+    LONG_PTR unknownAnswer = -1;
+    LONG_PTR textLength = -1;
+    std::u16string text;
+    LONG_PTR lateAnswer = -1;  // an add attempted after INIT
+};
+
+LONG CALLBACK TwoPageFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
+    auto* pages = reinterpret_cast<TwoPages*>(info->Reason == PROPSHEETUI_REASON_INIT ? lParam : info->UserData);
+    const auto request = [info](UINT function, LPARAM one, LPARAM two) {
+        return info->pfnComPropSheet(info->hComPropSheet, function, one, two);
+    };
+    switch (info->Reason) {
+        case PROPSHEETUI_REASON_INIT: {
+            sheettest::BuildPage(pages->first);
+            sheettest::BuildPage(pages->second);
+            pages->nullAnswer = request(CPSFUNC_ADD_PCOMPROPSHEETUIW, 0, 0);
+            if (request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->first.ui), 0) == 0) return -1;
+            if (request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->second.ui), 0) == 0) return -1;
+            pages->pageCount = request(CPSFUNC_GET_PAGECOUNT, 0, 0);
+            pages->unknownAnswer = request(0x7777, 0, 0);
+            WCHAR buffer[6];
+            pages->textLength = request(CPSFUNC_LOAD_CPSUI_STRINGW, reinterpret_cast<LPARAM>(buffer),
+                                        static_cast<LPARAM>(IDS_CPSUI_LANDSCAPE) << 16 | 6);
+            pages->text = buffer;
+            info->UserData = reinterpret_cast<ULONG_PTR>(pages);
+            return 1;
+        }
+        case PROPSHEETUI_REASON_GET_INFO_HEADER:
+            pages->lateAnswer = request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->first.ui), 0);
+            reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam)->pTitle = const_cast<LPWSTR>(u"Two");
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// Items are numbered across the pages in order; each page's callback gets its own items and
+// user data; OK sends APPLYNOW to every page.
+TEST_F(PropertySheet, EveryPageOfTheSheetIsShownAndApplied) {
+    TwoPages pages;
+    pages.second.flags = CPSUIF_UPDATE_PERMISSION;  // no About on the second page
+    SheetHostView view;
+    Steps steps = [&](HSHEET sheet) {
+        view = View(sheet);
+        EXPECT_TRUE(SheetHostSelect(sheet, 4 + kSource, 1));
+        EXPECT_TRUE(SheetHostAbout(sheet));
+        EXPECT_TRUE(SheetHostOk(sheet));
+    };
+    SheetHostSetOpenHandler(&RunSteps, &steps);
+    DWORD result = kUntouched;
+    EXPECT_EQ(run_(nullptr, &TwoPageFunction, reinterpret_cast<LPARAM>(&pages), &result), CPSUI_OK);
+    EXPECT_EQ(pages.nullAnswer, 0);
+    EXPECT_EQ(pages.pageCount, 2);
+    EXPECT_EQ(pages.unknownAnswer, 0);
+    EXPECT_EQ(pages.textLength, 5);
+    EXPECT_EQ(Utf8(pages.text), "Lands") << "cut to the buffer";
+    EXPECT_EQ(pages.lateAnswer, 0) << "pages are added during INIT only";
+    ASSERT_EQ(view.items.size(), 8u);
+    EXPECT_EQ(view.items[4 + kSource].item, 4 + kSource);
+    EXPECT_EQ(view.items[4 + kSource].page, 1);
+    EXPECT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(Utf8(view.title), "Two");
+    EXPECT_EQ(pages.first.log, (Log{"ABOUT", "APPLYNOW"}));
+    EXPECT_EQ(pages.second.log, (Log{"SEL_CHANGED item2 sel=1 old=0", "APPLYNOW"}));
+    EXPECT_EQ(pages.first.items[kSource].Sel, 0);
+    EXPECT_EQ(pages.second.items[kSource].Sel, 1);
+}
+
 TEST_F(PropertySheet, NoPropertySheetFunctionIsRefused) {
     DWORD result = kUntouched;
     SetLastError(0);

@@ -91,7 +91,8 @@ void SetItem(Owner& owner, int index, LPWSTR name, BYTE type, WORD count, OPTPAR
     item.UserItemID = static_cast<BYTE>(index + 1);
 }
 
-// The page description, built the way a driver builds its sheet block.
+}  // namespace
+
 void BuildPage(Owner& owner) {
     g_button[0] = Param(nullptr, IDI_CPSUI_OPTION);
     g_button[0].Style = PUSHBUTTON_TYPE_CALLBACK;
@@ -121,8 +122,6 @@ void BuildPage(Owner& owner) {
     ui.pOptItemName = kItemsName;
     ui.CallerVersion = 0x0100;
 }
-
-}  // namespace
 
 LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
     auto* owner = reinterpret_cast<Owner*>(info->Reason == PROPSHEETUI_REASON_INIT ? lParam : info->UserData);

@@ -39,6 +39,9 @@ constexpr int kFlip = 2;
 constexpr int kConfigure = 3;
 constexpr int kExtra = 4;
 
+// Fills the owner's page description (ui, items, types), the way a driver builds its block.
+void BuildPage(Owner& owner);
+
 // The property-sheet function; lParam is the Owner (as lParamInit).
 LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam);
 
