@@ -198,7 +198,7 @@ TEST_F(PropertySheet, HostListsTheItemsInWords) {
 
 // Texts given as string ids of the caller's module are read from its string table.
 TEST_F(PropertySheet, CallerStringIdsComeFromTheCallersModule) {
-    const std::string path = BinFolder() + "/quorlui.so";
+    const std::string path = QUORLUI_PATH;
     HMODULE caller = LoadLibraryA(path.c_str());
     ASSERT_NE(caller, nullptr) << path;
     Owner owner;
