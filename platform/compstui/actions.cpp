@@ -63,32 +63,31 @@ bool Select(Sheet& sheet, int item, LONG choice) {
 // A push button of style PUSHBUTTON_TYPE_CALLBACK calls the function in its parameter's
 // pData (the page callback when that is none); the other styles open dialogs of the
 // library's own that it does not offer.
-bool Press(Sheet& sheet, int item) {
+Call PressCall(Sheet& sheet, int item) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
-    if (target == nullptr || target->pOptType->Type != TVOT_PUSHBUTTON || !ItemChangeable(*page, *target)) return false;
+    if (target == nullptr || target->pOptType->Type != TVOT_PUSHBUTTON || !ItemChangeable(*page, *target)) return {};
     const OPTPARAM& param = target->pOptType->pOptParam[0];
-    if (param.Style != PUSHBUTTON_TYPE_CALLBACK) return false;
-    CPSUICBPARAM cb = Param(sheet, *page, CPSUICB_REASON_PUSHBUTTON, target);
-    const auto function = reinterpret_cast<_CPSUICALLBACK>(param.pData);
-    if (function != nullptr) {
-        function(&cb);
-    } else {
-        CallPage(*page, cb);
-    }
-    return true;
+    if (param.Style != PUSHBUTTON_TYPE_CALLBACK) return {};
+    const auto own = reinterpret_cast<_CPSUICALLBACK>(param.pData);
+    Call call{own != nullptr ? own : page->ui->pfnCallBack, Param(sheet, *page, CPSUICB_REASON_PUSHBUTTON, target)};
+    // A button with no function of its own on a page without a callback does nothing, but
+    // it can still be pressed.
+    if (call.function == nullptr) call.function = [](PCPSUICBPARAM) -> LONG { return CPSUICB_ACTION_NONE; };
+    return call;
 }
 
-bool About(Sheet& sheet) {
-    if (sheet.ended) return false;
+// The About button belongs to the first page that asks for one.
+Call AboutCall(Sheet& sheet) {
+    if (sheet.ended) return {};
     for (auto& page : sheet.pages) {
-        if ((page->ui->Flags & CPSUIF_ABOUT_CALLBACK) == 0) continue;
-        CPSUICBPARAM param = Param(sheet, *page, CPSUICB_REASON_ABOUT, page->ui->pOptItem);
-        CallPage(*page, param);
-        return true;
+        if ((page->ui->Flags & CPSUIF_ABOUT_CALLBACK) == 0 || page->ui->pfnCallBack == nullptr) continue;
+        return Call{page->ui->pfnCallBack, Param(sheet, *page, CPSUICB_REASON_ABOUT, page->ui->pOptItem)};
     }
-    return false;
+    return {};
 }
+
+void Perform(Call& call) { call.function(&call.param); }
 
 // Help is the page's help file at the item's topic; the host shows it.
 bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {

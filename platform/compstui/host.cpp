@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "compstui/sheet.h"
@@ -30,29 +31,54 @@ bool IsRunning(const Registry& registry, const Sheet* sheet) {
 
 // Carries out `action` on the sheet's thread: at once when the caller is that thread, else
 // queued for it; false when the sheet is not running (or ends before the action's turn).
-bool OnSheet(HSHEET handle, const std::function<bool(Sheet&)>& action) {
+// `then`, when given, runs on the sheet's thread after a true answer; a host on another
+// thread has its answer before, so that it can go on to act on what `then` opens.
+bool OnSheet(HSHEET handle, const std::function<bool(Sheet&)>& action,
+             const std::function<void(Sheet&)>& then = nullptr) {
     auto* sheet = reinterpret_cast<Sheet*>(handle);
     Registry& registry = TheRegistry();
     std::unique_lock guard(registry.lock);
     if (!IsRunning(registry, sheet)) return false;
     if (sheet->thread == std::this_thread::get_id()) {
         guard.unlock();
-        return action(*sheet);
+        const bool result = action(*sheet);
+        if (result && then) then(*sheet);
+        return result;
     }
     Request request;
     request.action = [&] { return action(*sheet); };
+    if (then) request.then = [sheet, then] { then(*sheet); };
     sheet->requests.push_back(&request);
     registry.changed.notify_all();
     registry.changed.wait(guard, [&] { return request.done; });
     return request.result;
 }
 
-// Answers a request and wakes its host.
-void Answer(Registry& registry, Request* request, bool result) {
-    std::lock_guard guard(registry.lock);
-    request->result = result;
-    request->done = true;
-    registry.changed.notify_all();
+// Carries out a request on the sheet's thread and wakes its host; what follows the answer
+// runs once the host has been woken (the request itself belongs to the host from then on).
+void Answer(Registry& registry, Request* request) {
+    const bool result = request->action();
+    std::function<void()> then = result ? std::move(request->then) : nullptr;
+    {
+        std::lock_guard guard(registry.lock);
+        request->result = result;
+        request->done = true;
+        registry.changed.notify_all();
+    }
+    if (then) then();
+}
+
+// A call to the owner's code as a request: refused when there is nothing to call, else
+// answered at once and made afterwards.
+bool OnSheetCall(HSHEET handle, const std::function<Call(Sheet&)>& find) {
+    auto call = std::make_shared<Call>();
+    return OnSheet(
+        handle,
+        [&](Sheet& s) {
+            *call = find(s);
+            return call->function != nullptr;
+        },
+        [call](Sheet&) { Perform(*call); });
 }
 
 }  // namespace
@@ -81,7 +107,7 @@ void RunSheet(Sheet& sheet) {
             request = sheet.requests.front();
             sheet.requests.pop_front();
         }
-        Answer(registry, request, request->action());
+        Answer(registry, request);
     }
     std::lock_guard guard(registry.lock);
     std::erase(registry.running, &sheet);
@@ -130,11 +156,11 @@ SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice) {
 }
 
 SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item) {
-    return OnSheet(sheet, [=](Sheet& s) { return compstui::Press(s, item); });
+    return compstui::OnSheetCall(sheet, [=](Sheet& s) { return compstui::PressCall(s, item); });
 }
 
 SHEETHOST_API bool SheetHostAbout(HSHEET sheet) {
-    return OnSheet(sheet, [](Sheet& s) { return compstui::About(s); });
+    return compstui::OnSheetCall(sheet, [](Sheet& s) { return compstui::AboutCall(s); });
 }
 
 SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown) {

@@ -55,8 +55,8 @@ std::u16string Title(const PROPSHEETUI_INFO_HEADER& header) {
     return title;
 }
 
-// INIT (pages may be added) and GET_INFO_HEADER; false when the owner refuses either.
-bool Open(Sheet& sheet) {
+// INIT, during which pages may be added; false when the owner refuses.
+bool Init(Sheet& sheet) {
     sheet.info.cbSize = sizeof(PROPSHEETUI_INFO);
     sheet.info.Version = PROPSHEETUI_INFO_VERSION;
     sheet.info.Reason = PROPSHEETUI_REASON_INIT;
@@ -66,7 +66,11 @@ bool Open(Sheet& sheet) {
     sheet.adding = true;
     const LONG init = sheet.pfnPropSheetUI(&sheet.info, sheet.lParam);
     sheet.adding = false;
-    if (init <= 0) return false;
+    return init > 0;
+}
+
+// GET_INFO_HEADER: the sheet's title, icon and buttons; false when the owner refuses.
+bool ReadHeader(Sheet& sheet) {
     PROPSHEETUI_INFO_HEADER header{};
     header.cbSize = sizeof(PROPSHEETUI_INFO_HEADER);
     header.hWndParent = sheet.owner;
@@ -94,15 +98,20 @@ LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWO
     sheet.owner = owner;
     sheet.pfnPropSheetUI = pfnPropSheetUI;
     sheet.lParam = lParam;
-    if (!Open(sheet)) {
-        // A refused INIT has already cleaned up after itself; a refused header has not.
-        if (sheet.info.Reason == PROPSHEETUI_REASON_GET_INFO_HEADER) Abandon(sheet);
+    // A refused INIT has cleaned up after itself; after a successful one the owner is
+    // always told the sheet is over.
+    if (!Init(sheet)) {
         SetLastError(ERROR_CANCELLED);
         return ERR_CPSUI_GETLASTERROR;
     }
     if (sheet.pages.empty()) {
         Abandon(sheet);
         return ERR_CPSUI_NO_PROPSHEETPAGE;
+    }
+    if (!ReadHeader(sheet)) {
+        Abandon(sheet);
+        SetLastError(ERROR_CANCELLED);
+        return ERR_CPSUI_GETLASTERROR;
     }
     sheet.window = MakeSheetWindow(sheet);
     RunSheet(sheet);

@@ -60,9 +60,12 @@ SHEETHOST_API HSHEET SheetHostWaitForSheet(DWORD milliseconds);
 SHEETHOST_API bool SheetHostDescribe(HSHEET sheet, SheetHostView* view);
 // Chooses `choice` of a 2-state, 3-state, list or combo box item.
 SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice);
-// Presses a push button item.
+// Presses a push button item. From another thread the call returns once the button's
+// function has been started, so that the host can go on to answer what it opens (the
+// sheet takes its next request when the function returns); on the sheet's thread it
+// returns when the function does.
 SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item);
-// Presses the About button.
+// Presses the About button; returns as SheetHostPress does.
 SHEETHOST_API bool SheetHostAbout(HSHEET sheet);
 // A help request as the sheet makes it: the topic of a help file.
 struct SheetHostHelpRequest {

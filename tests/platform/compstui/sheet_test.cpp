@@ -2,9 +2,11 @@
 // name, run through CommonPropertySheetUIW and driven through the host side as a user would.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +370,35 @@ TEST_F(PropertySheet, RefusedSheetFailsWithoutOpening) {
     }
 }
 
+// An owner whose sheet cannot be shown after a successful INIT is told it is over (DESTROY),
+// so that it frees what INIT made; the call fails and the caller's result is left alone.
+TEST_F(PropertySheet, SheetThatCannotOpenAfterInitIsDestroyed) {
+    struct Case {
+        const char* what;
+        bool refuseHeader;
+        bool addNothing;
+        LONG answer;
+        Log log;
+    };
+    const Case cases[] = {
+        {"header refused", true, false, ERR_CPSUI_GETLASTERROR, {"INIT", "GET_INFO_HEADER", "DESTROY"}},
+        {"no page added", false, true, ERR_CPSUI_NO_PROPSHEETPAGE, {"INIT", "DESTROY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner owner;
+        owner.refuseHeader = c.refuseHeader;
+        owner.addNothing = c.addNothing;
+        DWORD result = kUntouched;
+        bool opened = false;
+        EXPECT_EQ(Run(owner, [&](HSHEET) { opened = true; }, &result), c.answer);
+        EXPECT_EQ(result, kUntouched);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(owner.log, c.log);
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
+}
+
 // A three-state item is offered too, and listed with its three choices.
 TEST_F(PropertySheet, ThreeStateItemIsShown) {
     Owner owner;
@@ -527,6 +558,29 @@ TEST_F(PropertySheet, HostOnAnotherThreadDrivesTheSheet) {
     EXPECT_EQ(owner.callbackThread, sheetThread);
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "SEL_CHANGED item3 sel=1 old=0", "PUSHBUTTON item4", "APPLYNOW",
                               "SET_RESULT 1", "DESTROY"}));
+}
+
+// From another thread, About returns while the owner's About box is still up, so the host
+// can answer the box; the sheet takes the next request once the box is closed.
+TEST_F(PropertySheet, HostOnAnotherThreadAnswersTheAboutBox) {
+    Owner owner;
+    std::promise<void> closeBox;
+    std::future<void> closed = closeBox.get_future();
+    bool closedByHost = false;
+    owner.aboutBox = [&] { closedByHost = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
+    DWORD result = kUntouched;
+    std::thread runner([&] {
+        run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
+    });
+    HSHEET sheet = SheetHostWaitForSheet(10000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(SheetHostAbout(sheet));
+    closeBox.set_value();  // the host closes the About box
+    EXPECT_TRUE(SheetHostOk(sheet));
+    runner.join();
+    EXPECT_TRUE(closedByHost) << "About waited for its own box to close";
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
+    EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
 }
 
 class PropertySheetLibrary : public ::testing::Test {

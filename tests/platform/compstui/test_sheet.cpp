@@ -59,6 +59,7 @@ LONG CALLBACK ItemCallback(PCPSUICBPARAM param) {
         case CPSUICB_REASON_ABOUT:
             owner->aboutOwner = param->hDlg;
             owner->log.push_back("ABOUT");
+            if (owner->aboutBox) owner->aboutBox();
             return CPSUICB_ACTION_NONE;
         default:
             owner->log.push_back("REASON " + std::to_string(param->Reason));
@@ -130,6 +131,10 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
             owner->log.push_back("INIT");
             owner->initInfo = *info;
             BuildPage(*owner);
+            if (owner->addNothing) {
+                info->UserData = reinterpret_cast<ULONG_PTR>(owner);
+                return 1;
+            }
             owner->addAnswer = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                      reinterpret_cast<LPARAM>(&owner->ui),
                                                      reinterpret_cast<LPARAM>(&owner->pagesAdded));
@@ -140,6 +145,7 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
         }
         case PROPSHEETUI_REASON_GET_INFO_HEADER: {
             owner->log.push_back("GET_INFO_HEADER");
+            if (owner->refuseHeader) return -1;
             auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
             header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
             header->pTitle = kTitle;

@@ -2,6 +2,7 @@
 // item callbacks in the manner of a printer driver's, which log every call they get.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,9 @@ struct Owner {
     LONG pagesAdded = -1;           // what it wrote through its second parameter
     PROPSHEETUI_INFO initInfo{};    // the info as INIT saw it
     HWND aboutOwner = nullptr;      // the hDlg the About callback got
+    std::function<void()> aboutBox; // what the About callback does besides logging (a dialog)
+    bool refuseHeader = false;      // GET_INFO_HEADER fails
+    bool addNothing = false;        // INIT succeeds without adding the page
     COMPROPSHEETUI ui{};
     OPTITEM items[5]{};
     OPTTYPE types[5]{};
