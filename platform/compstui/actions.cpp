@@ -42,6 +42,7 @@ void End(Sheet& sheet, LONG outcome) {
 
 }  // namespace
 
+// Chooses a choice of an item as the user would; a change calls the item callback.
 bool Select(Sheet& sheet, int item, LONG choice) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
@@ -101,6 +102,7 @@ bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     return true;
 }
 
+// OK: APPLYNOW to every page, then the end with CPSUI_OK; a page may keep the sheet open.
 bool Ok(Sheet& sheet) {
     if (sheet.ended) return false;
     for (auto& page : sheet.pages) {
@@ -111,6 +113,7 @@ bool Ok(Sheet& sheet) {
     return true;
 }
 
+// Cancel: the end with CPSUI_CANCEL, nothing applied.
 bool Cancel(Sheet& sheet) {
     if (sheet.ended) return false;
     End(sheet, CPSUI_CANCEL);

@@ -20,11 +20,13 @@ struct Registry {
     void* context = nullptr;
 };
 
+// The one registry of running sheets.
 Registry& TheRegistry() {
     static Registry* registry = new Registry;  // never destroyed: sheets may run during exit
     return *registry;
 }
 
+// Whether the sheet is one of the running ones. The caller holds the lock.
 bool IsRunning(const Registry& registry, const Sheet* sheet) {
     return std::find(registry.running.begin(), registry.running.end(), sheet) != registry.running.end();
 }
@@ -83,6 +85,7 @@ bool OnSheetCall(HSHEET handle, const std::function<Call(Sheet&)>& find) {
 
 }  // namespace
 
+// Registers the sheet, hands it to the open handler or serves hosts' requests until it ends.
 void RunSheet(Sheet& sheet) {
     Registry& registry = TheRegistry();
     SheetHostOpenHandler handler;
@@ -124,6 +127,7 @@ void RunSheet(Sheet& sheet) {
 using compstui::OnSheet;
 using compstui::Sheet;
 
+// Sets (none: clears) the handler that gets every sheet as it opens.
 SHEETHOST_API void SheetHostSetOpenHandler(SheetHostOpenHandler handler, void* context) {
     auto& registry = compstui::TheRegistry();
     std::lock_guard guard(registry.lock);
@@ -131,6 +135,7 @@ SHEETHOST_API void SheetHostSetOpenHandler(SheetHostOpenHandler handler, void* c
     registry.context = context;
 }
 
+// The newest running sheet, waiting for one up to the time given.
 SHEETHOST_API HSHEET SheetHostWaitForSheet(DWORD milliseconds) {
     auto& registry = compstui::TheRegistry();
     std::unique_lock guard(registry.lock);
@@ -143,6 +148,7 @@ SHEETHOST_API HSHEET SheetHostWaitForSheet(DWORD milliseconds) {
     return reinterpret_cast<HSHEET>(registry.running.back());
 }
 
+// The sheet as the user sees it.
 SHEETHOST_API bool SheetHostDescribe(HSHEET sheet, SheetHostView* view) {
     if (view == nullptr) return false;
     return OnSheet(sheet, [view](Sheet& s) {
@@ -151,27 +157,33 @@ SHEETHOST_API bool SheetHostDescribe(HSHEET sheet, SheetHostView* view) {
     });
 }
 
+// The user chooses a choice of an item.
 SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice) {
     return OnSheet(sheet, [=](Sheet& s) { return compstui::Select(s, item, choice); });
 }
 
+// The user presses a push button item.
 SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item) {
     return compstui::OnSheetCall(sheet, [=](Sheet& s) { return compstui::PressCall(s, item); });
 }
 
+// The user presses About.
 SHEETHOST_API bool SheetHostAbout(HSHEET sheet) {
     return compstui::OnSheetCall(sheet, [](Sheet& s) { return compstui::AboutCall(s); });
 }
 
+// The user asks for an item's help.
 SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown) {
     if (shown == nullptr) return false;
     return OnSheet(sheet, [=](Sheet& s) { return compstui::Help(s, item, shown); });
 }
 
+// The user presses OK.
 SHEETHOST_API bool SheetHostOk(HSHEET sheet) {
     return OnSheet(sheet, [](Sheet& s) { return compstui::Ok(s); });
 }
 
+// The user presses Cancel.
 SHEETHOST_API bool SheetHostCancel(HSHEET sheet) {
     return OnSheet(sheet, [](Sheet& s) { return compstui::Cancel(s); });
 }

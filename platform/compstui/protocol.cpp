@@ -34,6 +34,7 @@ LONG_PTR LoadStandardText(LPARAM buffer, LPARAM countAndId) {
     return static_cast<LONG_PTR>(length);
 }
 
+// The owner's requests through pfnComPropSheet; 0 refuses.
 LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
     Sheet* sheet = SheetOf(handle);
     if (sheet == nullptr) return 0;
@@ -88,6 +89,7 @@ void Abandon(Sheet& sheet) {
     sheet.pfnPropSheetUI(&sheet.info, 0);
 }
 
+// The whole life of a sheet, from INIT to DESTROY; the outcome or an ERR_CPSUI_ code.
 LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWORD result) {
     HeapPtr<Sheet> record = HeapNew<Sheet>();
     if (record == nullptr) {

@@ -25,6 +25,7 @@ constexpr int kFirstClosedDescriptor = 3;
 
 bool HasFolder(const std::string& name) { return name.find_first_of("/\\:") != std::string::npos; }
 
+// Whether a name ends in ".exe", in any case.
 bool EndsWithExe(const std::string& name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
@@ -58,6 +59,7 @@ std::string FindProgram(const std::u16string& wide, DWORD* error) {
     return std::string();
 }
 
+// The last-error code for a failed spawn.
 DWORD SpawnError(int code) {
     switch (code) {
         case ENOENT:
