@@ -275,6 +275,50 @@ TEST_F(PropertySheet, WithoutUpdatePermissionNothingChanges) {
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
 }
 
+// Items the owner disables or hides: a disabled one is listed but cannot be changed, a hidden
+// one is not listed at all; the other items keep their numbers.
+TEST_F(PropertySheet, DisabledAndHiddenItemsRefuseTheUser) {
+    struct Case {
+        const char* what;
+        DWORD itemFlags;
+        BYTE typeFlags;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"item disabled", OPTIF_DISABLED, 0, true},
+        {"type disabled", 0, OPTTF_TYPE_DISABLED, true},
+        {"item hidden", OPTIF_HIDE, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner owner;
+        owner.adjust = [&c](Owner& o) {
+            o.items[kFlip].Flags |= c.itemFlags;
+            o.types[kFlip].Flags |= c.typeFlags;
+        };
+        SheetHostView view;
+        bool chosen = true;
+        bool otherChosen = false;
+        Run(owner,
+            [&](HSHEET sheet) {
+                view = View(sheet);
+                chosen = SheetHostSelect(sheet, kFlip, 1);
+                otherChosen = SheetHostSelect(sheet, kSource, 1);
+            },
+            nullptr);
+        EXPECT_FALSE(chosen);
+        EXPECT_TRUE(otherChosen);
+        EXPECT_EQ(owner.items[kFlip].Sel, 0);
+        std::vector<int> numbers;
+        for (const SheetHostItem& item : view.items) numbers.push_back(item.item);
+        EXPECT_EQ(numbers, c.listed ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{0, 1, 3}));
+        if (c.listed) {
+            EXPECT_FALSE(view.items[kFlip].changeable);
+        }
+        EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "SEL_CHANGED item2 sel=1 old=0", "SET_RESULT 0", "DESTROY"}));
+    }
+}
+
 // A push button of the callback style calls its own function with CPSUICB_REASON_PUSHBUTTON
 // and its item as the current one; it has no selection to change.
 TEST_F(PropertySheet, PushButtonCallsItsFunction) {

@@ -131,6 +131,7 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
             owner->log.push_back("INIT");
             owner->initInfo = *info;
             BuildPage(*owner);
+            if (owner->adjust) owner->adjust(*owner);
             if (owner->addNothing) {
                 info->UserData = reinterpret_cast<ULONG_PTR>(owner);
                 return 1;

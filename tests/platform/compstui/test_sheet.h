@@ -28,6 +28,7 @@ struct Owner {
     std::function<void()> aboutBox; // what the About callback does besides logging (a dialog)
     bool refuseHeader = false;      // GET_INFO_HEADER fails
     bool addNothing = false;        // INIT succeeds without adding the page
+    std::function<void(Owner&)> adjust; // changes the built page before it is added
     COMPROPSHEETUI ui{};
     OPTITEM items[5]{};
     OPTTYPE types[5]{};
