@@ -97,7 +97,7 @@ const bool g_resetRegistered = (platform::RegisterResetHook(&ResetHiddenModules)
 std::string SystemModuleFile(const std::string& name) {
     const std::string lower = Lower(name);
     for (const auto& module : kSystemModules) {
-        if (lower == module.name) return IsHidden(lower) ? std::string() : platform::PlatformFolder() + "/" + module.file;
+        if (lower == module.name) return IsHidden(lower) ? std::string() : platform::LibraryFolder() + "/" + module.file;
     }
     return std::string();
 }
@@ -114,7 +114,7 @@ HMODULE LoadByName(const std::string& name) {
         }
         return LoadByPath(file);
     }
-    return LoadByPath(name);
+    return LoadByPath(platform::MapDrivePath(name));
 }
 
 HMODULE LoadByPath(const std::string& path) {
@@ -265,18 +265,6 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
     dlclose(handle);
     return TRUE;
 }
-
-namespace platform {
-
-std::string PlatformFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) == 0 || info.dli_fname == nullptr) return "/nonexistent";
-    const std::string path = CanonicalPath(info.dli_fname);
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-}  // namespace platform
 
 namespace qtest {
 

@@ -40,8 +40,8 @@ std::string FindProgram(const std::u16string& wide, DWORD* error) {
     const std::string name = Utf16ToUtf8(wide);
     std::vector<std::string> candidates;
     if (!HasFolder(name)) {
-        if (!name.empty()) candidates.push_back(PlatformFolder() + "/" + name);
-        if (EndsWithExe(name)) candidates.push_back(PlatformFolder() + "/" + name.substr(0, name.size() - 4));
+        if (!name.empty()) candidates.push_back(LibraryFolder() + "/" + name);
+        if (EndsWithExe(name)) candidates.push_back(LibraryFolder() + "/" + name.substr(0, name.size() - 4));
     } else {
         const std::string mapped = MapDrivePath(name);
         if (!mapped.empty() && mapped.front() == '/') candidates.push_back(mapped);
