@@ -2,6 +2,7 @@
 // changes and push buttons call the owner's item callbacks, About calls the page callback,
 // OK has every page apply its changes before the sheet ends.
 #include "compstui/sheet.h"
+#include "winuser.h"
 
 namespace compstui {
 namespace {
@@ -90,8 +91,8 @@ Call AboutCall(Sheet& sheet) {
 
 void Perform(Call& call) { call.function(&call.param); }
 
-// Help is the page's help file at the item's topic; the host shows it.
-bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
+// Help is the page's help file at the item's topic; none when the item has no help.
+bool HelpTopic(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
     if (target == nullptr || target->HelpIndex == 0) return false;
@@ -100,6 +101,12 @@ bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     shown->file = std::move(file);
     shown->topic = target->HelpIndex;
     return true;
+}
+
+// Opens the help viewer at the topic, over the sheet's window; the viewer reports a missing
+// file or topic to the host itself.
+void ShowHelp(Sheet& sheet, const SheetHostHelpRequest& topic) {
+    WinHelpW(sheet.window, topic.file.c_str(), HELP_CONTEXT, topic.topic);
 }
 
 // OK: APPLYNOW to every page, then the end with CPSUI_OK; a page may keep the sheet open.

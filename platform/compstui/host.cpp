@@ -175,7 +175,16 @@ SHEETHOST_API bool SheetHostAbout(HSHEET sheet) {
 // The user asks for an item's help.
 SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown) {
     if (shown == nullptr) return false;
-    return OnSheet(sheet, [=](Sheet& s) { return compstui::Help(s, item, shown); });
+    auto topic = std::make_shared<SheetHostHelpRequest>();
+    const bool found = OnSheet(
+        sheet,
+        [&](Sheet& s) {
+            if (!compstui::HelpTopic(s, item, topic.get())) return false;
+            *shown = *topic;
+            return true;
+        },
+        [topic](Sheet& s) { compstui::ShowHelp(s, *topic); });
+    return found;
 }
 
 // The user presses OK.

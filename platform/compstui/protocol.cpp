@@ -116,6 +116,12 @@ LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWO
         return ERR_CPSUI_GETLASTERROR;
     }
     sheet.window = MakeSheetWindow(sheet);
+    if (sheet.window == nullptr) {
+        const DWORD error = GetLastError();
+        Abandon(sheet);
+        SetLastError(error);
+        return ERR_CPSUI_GETLASTERROR;
+    }
     RunSheet(sheet);
     DestroySheetWindow(sheet);
     // The owner's function copies the SET_RESULT outcome into the info's Result.

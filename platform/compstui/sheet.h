@@ -97,7 +97,9 @@ bool Select(Sheet& sheet, int item, LONG choice);
 Call PressCall(Sheet& sheet, int item);
 Call AboutCall(Sheet& sheet);
 void Perform(Call& call);
-bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown);
+// The help topic of an item (false: none), and the help viewer opened at it.
+bool HelpTopic(Sheet& sheet, int item, SheetHostHelpRequest* shown);
+void ShowHelp(Sheet& sheet, const SheetHostHelpRequest& topic);
 bool Ok(Sheet& sheet);
 bool Cancel(Sheet& sheet);
 

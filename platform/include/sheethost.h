@@ -72,8 +72,10 @@ struct SheetHostHelpRequest {
     std::u16string file;  // the page's help file, as the page names it
     DWORD topic = 0;      // the item's help index
 };
-// Asks for the item's help (F1 on it): `shown` receives the file and topic the sheet asks the
-// help viewer for. False for an item without help or on a page without a help file.
+// Asks for the item's help (F1 on it): `shown` receives the file and topic, and the help
+// viewer (WinHelpW, HELP_CONTEXT) is opened at them over the sheet's window, which raises
+// the help request of uihost.h. False for an item without help or on a page without a
+// help file. Returns as SheetHostPress does.
 SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown);
 // OK: every page applies its changes (APPLYNOW), then the sheet ends with CPSUI_OK. False,
 // with the sheet still open, when a page refuses (CPSUICB_ACTION_NO_APPLY_EXIT).

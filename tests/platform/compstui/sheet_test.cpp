@@ -2,6 +2,7 @@
 // name, run through CommonPropertySheetUIW and driven through the host side as a user would.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include "test_sheet.h"
 #include "tests/support/scoped.h"
 #include "winbase.h"
+#include "uihost.h"
 #include "winerror.h"
+#include "winuser.h"
 
 namespace {
 
@@ -55,8 +58,11 @@ protected:
         run_ = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
             reinterpret_cast<void (*)()>(GetProcAddress(module_, COMMONPROPERTYSHEETUIW_NAME)));
         ASSERT_NE(run_, nullptr);
+        caller_ = CreateWindowExW(0, u"static", u"Caller", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(caller_, nullptr);
     }
     void TearDown() override {
+        if (caller_ != nullptr) DestroyWindow(caller_);
         SheetHostSetOpenHandler(nullptr, nullptr);
         if (module_ != nullptr) FreeLibrary(module_);
         qtest::Reset();
@@ -66,7 +72,7 @@ protected:
     // a sheet still open after them is cancelled.
     LONG Run(Owner& owner, Steps steps, DWORD* result) {
         SheetHostSetOpenHandler(&RunSteps, &steps);
-        const LONG answer = run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner),
+        const LONG answer = run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner),
                                  result);
         SheetHostSetOpenHandler(nullptr, nullptr);
         return answer;
@@ -81,6 +87,7 @@ protected:
 
     HMODULE module_ = nullptr;
     PFNCOMMONPROPERTYSHEETUIW run_ = nullptr;
+    HWND caller_ = nullptr;  // the caller's window, which owns the sheet's
 };
 
 // OK after two changes: the owner sees INIT, the header request, each change with its new
@@ -333,8 +340,8 @@ TEST_F(PropertySheet, PushButtonCallsItsFunction) {
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "PUSHBUTTON item4", "PUSHBUTTON item4", "SET_RESULT 0", "DESTROY"}));
 }
 
-// About exists only with CPSUIF_ABOUT_CALLBACK; it calls the page callback with the window
-// the owner's own dialogs are to be owned by.
+// About exists only with CPSUIF_ABOUT_CALLBACK; it calls the page callback with the sheet's
+// window, owned by the caller's, for the owner's own dialogs to be owned by.
 TEST_F(PropertySheet, AboutButtonCallsThePageWithAnOwnerWindow) {
     for (const WORD flags : {static_cast<WORD>(CPSUIF_UPDATE_PERMISSION | CPSUIF_ABOUT_CALLBACK),
                              static_cast<WORD>(CPSUIF_UPDATE_PERMISSION)}) {
@@ -352,7 +359,9 @@ TEST_F(PropertySheet, AboutButtonCallsThePageWithAnOwnerWindow) {
             nullptr);
         EXPECT_EQ(view.about, hasAbout);
         EXPECT_EQ(pressed, hasAbout);
-        EXPECT_EQ(owner.aboutOwner, hasAbout ? sheettest::OwnerWindow() : nullptr);
+        EXPECT_EQ(owner.aboutOwnerIsWindow, hasAbout) << "a live window while the sheet is up";
+        EXPECT_EQ(owner.aboutOwnerOwner, hasAbout ? caller_ : nullptr) << "the sheet's window is owned by the caller's";
+        EXPECT_FALSE(IsWindow(owner.aboutOwner)) << "gone with the sheet";
         Log expected{"INIT", "GET_INFO_HEADER"};
         if (hasAbout) expected.push_back("ABOUT");
         expected.insert(expected.end(), {"SET_RESULT 0", "DESTROY"});
@@ -379,6 +388,19 @@ TEST_F(PropertySheet, HelpNamesThePagesFileAndTheItemsTopic) {
     EXPECT_FALSE(orientationShown);
     EXPECT_EQ(Utf8(orientation.file), "sentinel");
     EXPECT_EQ(orientation.topic, kUntouched);
+    // The help viewer was asked once, over the sheet's window; the file does not exist
+    // here, which the viewer reports to the host.
+    uihost::Request request;
+    ASSERT_TRUE(uihost::WaitForRequest(0, &request));
+    EXPECT_EQ(request.kind, uihost::RequestKind::Help);
+    EXPECT_EQ(Utf8(request.file), "C:\\drivers\\TEST.HLP");
+    EXPECT_EQ(request.command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(request.data, 4000u);
+    EXPECT_NE(request.owner, nullptr);
+    EXPECT_NE(request.owner, caller_);
+    EXPECT_FALSE(request.error.empty()) << "a missing help file is reported";
+    EXPECT_TRUE(uihost::AnswerRequest(request.id, 0));
+    EXPECT_FALSE(uihost::WaitForRequest(0, &request)) << "an item without help asks nothing";
 }
 
 // Refused pages: by the test hook, and descriptions the library cannot show. The owner frees
@@ -584,7 +606,7 @@ TEST_F(PropertySheet, HostOnAnotherThreadDrivesTheSheet) {
     std::thread::id sheetThread;
     std::thread runner([&] {
         sheetThread = std::this_thread::get_id();
-        answer = run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
+        answer = run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
     });
     HSHEET sheet = SheetHostWaitForSheet(10000);
     ASSERT_NE(sheet, nullptr);
@@ -614,7 +636,7 @@ TEST_F(PropertySheet, HostOnAnotherThreadAnswersTheAboutBox) {
     owner.aboutBox = [&] { closedByHost = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
     DWORD result = kUntouched;
     std::thread runner([&] {
-        run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
+        run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
     });
     HSHEET sheet = SheetHostWaitForSheet(10000);
     ASSERT_NE(sheet, nullptr);
@@ -625,6 +647,49 @@ TEST_F(PropertySheet, HostOnAnotherThreadAnswersTheAboutBox) {
     EXPECT_TRUE(closedByHost) << "About waited for its own box to close";
     EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
+}
+
+// A dialog procedure that ends its dialog with the command it gets (OK, Cancel, Esc).
+INT_PTR CloseOnCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The owner's About box as a real dialog over the sheet's window: a host on another thread
+// finds it owned by the sheet's window, closes it with Esc, and then ends the sheet.
+TEST_F(PropertySheet, HostClosesARealAboutDialogOverTheSheet) {
+    HMODULE ui = LoadLibraryA(QUORLUI_PATH);
+    ASSERT_NE(ui, nullptr);
+    Owner owner;
+    std::atomic<HWND> sheetWindow = nullptr;
+    INT_PTR boxResult = 0;
+    owner.aboutBox = [&] {
+        sheetWindow = owner.aboutOwner;
+        boxResult = DialogBoxParamW(reinterpret_cast<HINSTANCE>(ui), MAKEINTRESOURCEW(114), owner.aboutOwner,
+                                    &CloseOnCommand, 0);
+    };
+    DWORD result = kUntouched;
+    std::thread runner([&] { run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result); });
+    HSHEET sheet = SheetHostWaitForSheet(10000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(SheetHostAbout(sheet));
+    const HWND box = uihost::WaitForWindow(u"", 10000);
+    EXPECT_NE(box, nullptr);
+    if (box != nullptr) {
+        EXPECT_EQ(GetParent(box), sheetWindow.load());
+        EXPECT_TRUE(uihost::PressKey(box, VK_ESCAPE));
+        EXPECT_TRUE(uihost::WaitForWindowGone(box, 10000));
+    }
+    EXPECT_TRUE(SheetHostOk(sheet));
+    runner.join();
+    EXPECT_EQ(boxResult, IDCANCEL);
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
+    EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
+    FreeLibrary(ui);
 }
 
 class PropertySheetLibrary : public ::testing::Test {

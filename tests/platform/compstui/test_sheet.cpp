@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "winuser.h"
+
 namespace sheettest {
 namespace {
 
@@ -58,6 +60,8 @@ LONG CALLBACK ItemCallback(PCPSUICBPARAM param) {
             return CPSUICB_ACTION_ITEMS_APPLIED;
         case CPSUICB_REASON_ABOUT:
             owner->aboutOwner = param->hDlg;
+            owner->aboutOwnerIsWindow = IsWindow(param->hDlg) != FALSE;
+            owner->aboutOwnerOwner = GetParent(param->hDlg);
             owner->log.push_back("ABOUT");
             if (owner->aboutBox) owner->aboutBox();
             return CPSUICB_ACTION_NONE;
@@ -168,9 +172,5 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
     }
 }
 
-HWND OwnerWindow() {
-    static int window;
-    return reinterpret_cast<HWND>(&window);
-}
 
 }  // namespace sheettest

@@ -25,6 +25,8 @@ struct Owner {
     LONG pagesAdded = -1;           // what it wrote through its second parameter
     PROPSHEETUI_INFO initInfo{};    // the info as INIT saw it
     HWND aboutOwner = nullptr;      // the hDlg the About callback got
+    bool aboutOwnerIsWindow = false; // ... and whether it was a live window then
+    HWND aboutOwnerOwner = nullptr; // ... and that window's owner
     std::function<void()> aboutBox; // what the About callback does besides logging (a dialog)
     bool refuseHeader = false;      // GET_INFO_HEADER fails
     bool addNothing = false;        // INIT succeeds without adding the page
@@ -49,8 +51,5 @@ void BuildPage(Owner& owner);
 
 // The property-sheet function; lParam is the Owner (as lParamInit).
 LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam);
-
-// The owner's window that the tests hand to CommonPropertySheetUIW.
-HWND OwnerWindow();
 
 }  // namespace sheettest
