@@ -2,6 +2,7 @@
 // changes and push buttons call the owner's item callbacks, About calls the page callback,
 // OK has every page apply its changes before the sheet ends.
 #include "compstui/sheet.h"
+#include "winuser.h"
 
 namespace compstui {
 namespace {
@@ -42,6 +43,7 @@ void End(Sheet& sheet, LONG outcome) {
 
 }  // namespace
 
+// Chooses a choice of an item as the user would; a change calls the item callback.
 bool Select(Sheet& sheet, int item, LONG choice) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
@@ -63,35 +65,34 @@ bool Select(Sheet& sheet, int item, LONG choice) {
 // A push button of style PUSHBUTTON_TYPE_CALLBACK calls the function in its parameter's
 // pData (the page callback when that is none); the other styles open dialogs of the
 // library's own that it does not offer.
-bool Press(Sheet& sheet, int item) {
+Call PressCall(Sheet& sheet, int item) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
-    if (target == nullptr || target->pOptType->Type != TVOT_PUSHBUTTON || !ItemChangeable(*page, *target)) return false;
+    if (target == nullptr || target->pOptType->Type != TVOT_PUSHBUTTON || !ItemChangeable(*page, *target)) return {};
     const OPTPARAM& param = target->pOptType->pOptParam[0];
-    if (param.Style != PUSHBUTTON_TYPE_CALLBACK) return false;
-    CPSUICBPARAM cb = Param(sheet, *page, CPSUICB_REASON_PUSHBUTTON, target);
-    const auto function = reinterpret_cast<_CPSUICALLBACK>(param.pData);
-    if (function != nullptr) {
-        function(&cb);
-    } else {
-        CallPage(*page, cb);
-    }
-    return true;
+    if (param.Style != PUSHBUTTON_TYPE_CALLBACK) return {};
+    const auto own = reinterpret_cast<_CPSUICALLBACK>(param.pData);
+    Call call{own != nullptr ? own : page->ui->pfnCallBack, Param(sheet, *page, CPSUICB_REASON_PUSHBUTTON, target)};
+    // A button with no function of its own on a page without a callback does nothing, but
+    // it can still be pressed.
+    if (call.function == nullptr) call.function = [](PCPSUICBPARAM) -> LONG { return CPSUICB_ACTION_NONE; };
+    return call;
 }
 
-bool About(Sheet& sheet) {
-    if (sheet.ended) return false;
+// The About button belongs to the first page that asks for one.
+Call AboutCall(Sheet& sheet) {
+    if (sheet.ended) return {};
     for (auto& page : sheet.pages) {
-        if ((page->ui->Flags & CPSUIF_ABOUT_CALLBACK) == 0) continue;
-        CPSUICBPARAM param = Param(sheet, *page, CPSUICB_REASON_ABOUT, page->ui->pOptItem);
-        CallPage(*page, param);
-        return true;
+        if ((page->ui->Flags & CPSUIF_ABOUT_CALLBACK) == 0 || page->ui->pfnCallBack == nullptr) continue;
+        return Call{page->ui->pfnCallBack, Param(sheet, *page, CPSUICB_REASON_ABOUT, page->ui->pOptItem)};
     }
-    return false;
+    return {};
 }
 
-// Help is the page's help file at the item's topic; the host shows it.
-bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
+void Perform(Call& call) { call.function(&call.param); }
+
+// Help is the page's help file at the item's topic; none when the item has no help.
+bool HelpTopic(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     Page* page = nullptr;
     OPTITEM* target = sheet.ended ? nullptr : FindItem(sheet, item, &page);
     if (target == nullptr || target->HelpIndex == 0) return false;
@@ -102,6 +103,13 @@ bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown) {
     return true;
 }
 
+// Opens the help viewer at the topic, over the sheet's window; the viewer reports a missing
+// file or topic to the host itself.
+void ShowHelp(Sheet& sheet, const SheetHostHelpRequest& topic) {
+    WinHelpW(sheet.window, topic.file.c_str(), HELP_CONTEXT, topic.topic);
+}
+
+// OK: APPLYNOW to every page, then the end with CPSUI_OK; a page may keep the sheet open.
 bool Ok(Sheet& sheet) {
     if (sheet.ended) return false;
     for (auto& page : sheet.pages) {
@@ -112,6 +120,7 @@ bool Ok(Sheet& sheet) {
     return true;
 }
 
+// Cancel: the end with CPSUI_CANCEL, nothing applied.
 bool Cancel(Sheet& sheet) {
     if (sheet.ended) return false;
     End(sheet, CPSUI_CANCEL);

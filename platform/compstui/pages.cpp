@@ -19,6 +19,7 @@ constexpr TypeRule kTypes[] = {
     {TVOT_PUSHBUTTON, "pushbutton", 1},
 };
 
+// The rule of an item type, or none for a type the library does not offer.
 const TypeRule* FindType(BYTE type) {
     for (const auto& rule : kTypes) {
         if (rule.type == type) return &rule;
@@ -26,6 +27,7 @@ const TypeRule* FindType(BYTE type) {
     return nullptr;
 }
 
+// Whether an item can be shown: its size, type and choices.
 bool ItemIsValid(const OPTITEM& item) {
     if (item.cbSize < sizeof(OPTITEM) || item.pOptType == nullptr) return false;
     const OPTTYPE& type = *item.pOptType;
@@ -46,11 +48,13 @@ std::u16string PageTitle(const COMPROPSHEETUI& ui) {
     return StandardText(IDS_CPSUI_ADVANCED);
 }
 
+// Whether a page names one of the library's standard page sets.
 bool IsStandardPageSet(PDLGPAGE page) {
     return page == CPSUI_PDLGPAGE_DOCPROP || page == CPSUI_PDLGPAGE_ADVDOCPROP ||
            page == CPSUI_PDLGPAGE_PRINTERPROP || page == CPSUI_PDLGPAGE_TREEVIEWONLY;
 }
 
+// One item as the user sees it.
 SheetHostItem DescribeItem(const Page& page, const OPTITEM& item, int number, int pageNumber) {
     SheetHostItem view;
     view.item = number;
@@ -71,11 +75,13 @@ SheetHostItem DescribeItem(const Page& page, const OPTITEM& item, int number, in
 
 }  // namespace
 
+// The host's name of an item type.
 std::string TypeName(BYTE type) {
     const TypeRule* rule = FindType(type);
     return rule != nullptr ? rule->name : std::string();
 }
 
+// Whether a page description can be shown: its size, page set and every item.
 bool PageIsValid(const COMPROPSHEETUI& ui) {
     if (ui.cbSize < sizeof(COMPROPSHEETUI) || ui.pOptItem == nullptr || ui.cOptItem == 0) return false;
     if (!IsStandardPageSet(ui.pDlgPage)) return false;
@@ -85,6 +91,7 @@ bool PageIsValid(const COMPROPSHEETUI& ui) {
     return true;
 }
 
+// The item with the host's number across all pages, and its page.
 OPTITEM* FindItem(Sheet& sheet, int item, Page** page) {
     if (item < 0) return nullptr;
     int first = 0;
@@ -99,11 +106,13 @@ OPTITEM* FindItem(Sheet& sheet, int item, Page** page) {
     return nullptr;
 }
 
+// Whether the user may change the item: permission, not disabled or hidden.
 bool ItemChangeable(const Page& page, const OPTITEM& item) {
     return (page.ui->Flags & CPSUIF_UPDATE_PERMISSION) != 0 && (item.Flags & (OPTIF_DISABLED | OPTIF_HIDE)) == 0 &&
            (item.pOptType->Flags & OPTTF_TYPE_DISABLED) == 0;
 }
 
+// The whole sheet as the user sees it; hidden items are left out.
 SheetHostView Describe(Sheet& sheet) {
     SheetHostView view;
     view.title = sheet.title;

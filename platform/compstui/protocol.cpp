@@ -34,6 +34,7 @@ LONG_PTR LoadStandardText(LPARAM buffer, LPARAM countAndId) {
     return static_cast<LONG_PTR>(length);
 }
 
+// The owner's requests through pfnComPropSheet; 0 refuses.
 LONG_PTR CALLBACK ComPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPARAM lParam2) {
     Sheet* sheet = SheetOf(handle);
     if (sheet == nullptr) return 0;
@@ -55,8 +56,8 @@ std::u16string Title(const PROPSHEETUI_INFO_HEADER& header) {
     return title;
 }
 
-// INIT (pages may be added) and GET_INFO_HEADER; false when the owner refuses either.
-bool Open(Sheet& sheet) {
+// INIT, during which pages may be added; false when the owner refuses.
+bool Init(Sheet& sheet) {
     sheet.info.cbSize = sizeof(PROPSHEETUI_INFO);
     sheet.info.Version = PROPSHEETUI_INFO_VERSION;
     sheet.info.Reason = PROPSHEETUI_REASON_INIT;
@@ -66,7 +67,11 @@ bool Open(Sheet& sheet) {
     sheet.adding = true;
     const LONG init = sheet.pfnPropSheetUI(&sheet.info, sheet.lParam);
     sheet.adding = false;
-    if (init <= 0) return false;
+    return init > 0;
+}
+
+// GET_INFO_HEADER: the sheet's title, icon and buttons; false when the owner refuses.
+bool ReadHeader(Sheet& sheet) {
     PROPSHEETUI_INFO_HEADER header{};
     header.cbSize = sizeof(PROPSHEETUI_INFO_HEADER);
     header.hWndParent = sheet.owner;
@@ -84,6 +89,7 @@ void Abandon(Sheet& sheet) {
     sheet.pfnPropSheetUI(&sheet.info, 0);
 }
 
+// The whole life of a sheet, from INIT to DESTROY; the outcome or an ERR_CPSUI_ code.
 LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWORD result) {
     HeapPtr<Sheet> record = HeapNew<Sheet>();
     if (record == nullptr) {
@@ -94,9 +100,9 @@ LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWO
     sheet.owner = owner;
     sheet.pfnPropSheetUI = pfnPropSheetUI;
     sheet.lParam = lParam;
-    if (!Open(sheet)) {
-        // A refused INIT has already cleaned up after itself; a refused header has not.
-        if (sheet.info.Reason == PROPSHEETUI_REASON_GET_INFO_HEADER) Abandon(sheet);
+    // A refused INIT has cleaned up after itself; after a successful one the owner is
+    // always told the sheet is over.
+    if (!Init(sheet)) {
         SetLastError(ERROR_CANCELLED);
         return ERR_CPSUI_GETLASTERROR;
     }
@@ -104,7 +110,18 @@ LONG RunProtocol(HWND owner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam, LPDWO
         Abandon(sheet);
         return ERR_CPSUI_NO_PROPSHEETPAGE;
     }
+    if (!ReadHeader(sheet)) {
+        Abandon(sheet);
+        SetLastError(ERROR_CANCELLED);
+        return ERR_CPSUI_GETLASTERROR;
+    }
     sheet.window = MakeSheetWindow(sheet);
+    if (sheet.window == nullptr) {
+        const DWORD error = GetLastError();
+        Abandon(sheet);
+        SetLastError(error);
+        return ERR_CPSUI_GETLASTERROR;
+    }
     RunSheet(sheet);
     DestroySheetWindow(sheet);
     // The owner's function copies the SET_RESULT outcome into the info's Result.

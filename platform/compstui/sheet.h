@@ -39,11 +39,21 @@ struct Page {
     COMPROPSHEETUI* ui = nullptr;
 };
 
-// A host's request waiting for the sheet's thread.
+// A host's request waiting for the sheet's thread: the action, and for actions that hand the
+// sheet over to the owner's code (which may open a dialog of its own), that call, made after
+// the host has its answer.
 struct Request {
     std::function<bool()> action;
+    std::function<void()> then;  // none: the action is the whole request
     bool done = false;
     bool result = false;
+};
+
+// What a push button or the About button would call: the page callback or the button's own
+// function, with its parameter. Empty when the user cannot do it now.
+struct Call {
+    _CPSUICALLBACK function = nullptr;
+    CPSUICBPARAM param{};
 };
 
 struct Sheet {
@@ -83,9 +93,13 @@ SheetHostView Describe(Sheet& sheet);
 
 // ---- actions.cpp (on the sheet's thread) ----
 bool Select(Sheet& sheet, int item, LONG choice);
-bool Press(Sheet& sheet, int item);
-bool About(Sheet& sheet);
-bool Help(Sheet& sheet, int item, SheetHostHelpRequest* shown);
+// The call a press or the About button makes (function none: refused); Perform makes it.
+Call PressCall(Sheet& sheet, int item);
+Call AboutCall(Sheet& sheet);
+void Perform(Call& call);
+// The help topic of an item (false: none), and the help viewer opened at it.
+bool HelpTopic(Sheet& sheet, int item, SheetHostHelpRequest* shown);
+void ShowHelp(Sheet& sheet, const SheetHostHelpRequest& topic);
 bool Ok(Sheet& sheet);
 bool Cancel(Sheet& sheet);
 

@@ -14,11 +14,13 @@ struct RefusalHook {
     int refuseAt = 0;  // 0: none armed
 };
 
+// The one refusal hook.
 RefusalHook& Hook() {
     static RefusalHook* hook = new RefusalHook;
     return *hook;
 }
 
+// Disarms the hook (run by qtest::Reset()).
 void ResetRefusal() {
     RefusalHook& h = Hook();
     std::lock_guard guard(h.lock);
@@ -30,6 +32,7 @@ const bool g_resetRegistered = (qtest::AddResetHook(&ResetRefusal), true);
 
 }  // namespace
 
+// Counts a page request; true when it is the one to refuse.
 bool TakeRefusal() {
     RefusalHook& h = Hook();
     std::lock_guard guard(h.lock);
@@ -44,6 +47,7 @@ bool TakeRefusal() {
 
 namespace qtest {
 
+// Arms the refusal of the k-th page request from now.
 QTEST_API void RefuseSheetAt(int k) {
     auto& h = compstui::Hook();
     std::lock_guard guard(h.lock);

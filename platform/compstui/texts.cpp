@@ -108,6 +108,7 @@ constexpr StandardIcon kStandardIcons[] = {
 
 }  // namespace
 
+// The words of a standard text, empty for an id that is not one.
 std::u16string StandardText(UINT id) {
     for (const auto& entry : kStandardTexts) {
         if (entry.id == id) return entry.text;
@@ -115,6 +116,7 @@ std::u16string StandardText(UINT id) {
     return std::u16string();
 }
 
+// A text field in words: none, a standard text, a string of the caller's module or the text.
 std::u16string ResolveText(LPCWSTR field, HINSTANCE instance) {
     const auto value = reinterpret_cast<ULONG_PTR>(field);
     if (value == 0) return std::u16string();
@@ -126,6 +128,7 @@ std::u16string ResolveText(LPCWSTR field, HINSTANCE instance) {
     return length > 0 ? std::u16string(buffer, static_cast<std::size_t>(length)) : std::u16string();
 }
 
+// An icon field by name.
 std::string IconName(ULONG_PTR iconId, bool isHandle) {
     if (iconId == 0) return std::string();
     if (isHandle) return "caller icon handle";

@@ -60,17 +60,22 @@ SHEETHOST_API HSHEET SheetHostWaitForSheet(DWORD milliseconds);
 SHEETHOST_API bool SheetHostDescribe(HSHEET sheet, SheetHostView* view);
 // Chooses `choice` of a 2-state, 3-state, list or combo box item.
 SHEETHOST_API bool SheetHostSelect(HSHEET sheet, int item, LONG choice);
-// Presses a push button item.
+// Presses a push button item. From another thread the call returns once the button's
+// function has been started, so that the host can go on to answer what it opens (the
+// sheet takes its next request when the function returns); on the sheet's thread it
+// returns when the function does.
 SHEETHOST_API bool SheetHostPress(HSHEET sheet, int item);
-// Presses the About button.
+// Presses the About button; returns as SheetHostPress does.
 SHEETHOST_API bool SheetHostAbout(HSHEET sheet);
 // A help request as the sheet makes it: the topic of a help file.
 struct SheetHostHelpRequest {
     std::u16string file;  // the page's help file, as the page names it
     DWORD topic = 0;      // the item's help index
 };
-// Asks for the item's help (F1 on it): `shown` receives the file and topic the sheet asks the
-// help viewer for. False for an item without help or on a page without a help file.
+// Asks for the item's help (F1 on it): `shown` receives the file and topic, and the help
+// viewer (WinHelpW, HELP_CONTEXT) is opened at them over the sheet's window, which raises
+// the help request of uihost.h. False for an item without help or on a page without a
+// help file. Returns as SheetHostPress does.
 SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* shown);
 // OK: every page applies its changes (APPLYNOW), then the sheet ends with CPSUI_OK. False,
 // with the sheet still open, when a page refuses (CPSUICB_ACTION_NO_APPLY_EXIT).

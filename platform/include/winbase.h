@@ -76,7 +76,7 @@ using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 // or a drive path (see Files); calls its DllMain with DLL_PROCESS_ATTACH on the first
 // load. A name without a folder loads one of the platform's own modules from the
 // platform's folder ("compstui.dll", the property sheet library, in any case); any other
-// such name is refused with ERROR_MOD_NOT_FOUND.
+// name that is not a full path is refused with ERROR_MOD_NOT_FOUND.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -39,12 +39,10 @@ std::string QuorlHome();
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
 // The folder of the platform library itself (its links resolved), where the build puts the
-// platform's programs and the driver's files.
+// platform's programs, its own modules (the property sheet library) and the driver's
+// files; nothing else is searched for programs and modules named without a folder.
 std::string LibraryFolder();
 
-// The folder of the platform library itself: its own modules (the property sheet library)
-// and programs live there, and nothing else is searched for them.
-std::string PlatformFolder();
 // The loaded image behind a module handle (none: the main program), as an opaque key;
 // none for a handle that names no loaded module.
 const void* ModuleImage(HMODULE module);

@@ -97,7 +97,7 @@ const bool g_resetRegistered = (platform::RegisterResetHook(&ResetHiddenModules)
 std::string SystemModuleFile(const std::string& name) {
     const std::string lower = Lower(name);
     for (const auto& module : kSystemModules) {
-        if (lower == module.name) return IsHidden(lower) ? std::string() : platform::PlatformFolder() + "/" + module.file;
+        if (lower == module.name) return IsHidden(lower) ? std::string() : platform::LibraryFolder() + "/" + module.file;
     }
     return std::string();
 }
@@ -114,7 +114,7 @@ HMODULE LoadByName(const std::string& name) {
         }
         return LoadByPath(file);
     }
-    return LoadByPath(name);
+    return LoadByPath(platform::MapDrivePath(name));
 }
 
 HMODULE LoadByPath(const std::string& path) {
@@ -209,7 +209,7 @@ PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByName(platform::MapDrivePath(platform::Utf16ToUtf8(path)));
+    return LoadByName(platform::Utf16ToUtf8(path));
 }
 
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
@@ -217,7 +217,7 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByName(platform::MapDrivePath(path));
+    return LoadByName(path);
 }
 
 // Finds a symbol defined by the module itself, not one of the libraries it depends on.
@@ -265,12 +265,6 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
     dlclose(handle);
     return TRUE;
 }
-
-namespace platform {
-
-std::string PlatformFolder() { return LibraryFolder(); }
-
-}  // namespace platform
 
 namespace qtest {
 

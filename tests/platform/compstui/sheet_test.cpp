@@ -2,9 +2,12 @@
 // name, run through CommonPropertySheetUIW and driven through the host side as a user would.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +20,9 @@
 #include "test_sheet.h"
 #include "tests/support/scoped.h"
 #include "winbase.h"
+#include "uihost.h"
 #include "winerror.h"
+#include "winuser.h"
 
 namespace {
 
@@ -53,8 +58,11 @@ protected:
         run_ = reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
             reinterpret_cast<void (*)()>(GetProcAddress(module_, COMMONPROPERTYSHEETUIW_NAME)));
         ASSERT_NE(run_, nullptr);
+        caller_ = CreateWindowExW(0, u"static", u"Caller", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(caller_, nullptr);
     }
     void TearDown() override {
+        if (caller_ != nullptr) DestroyWindow(caller_);
         SheetHostSetOpenHandler(nullptr, nullptr);
         if (module_ != nullptr) FreeLibrary(module_);
         qtest::Reset();
@@ -64,7 +72,7 @@ protected:
     // a sheet still open after them is cancelled.
     LONG Run(Owner& owner, Steps steps, DWORD* result) {
         SheetHostSetOpenHandler(&RunSteps, &steps);
-        const LONG answer = run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner),
+        const LONG answer = run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner),
                                  result);
         SheetHostSetOpenHandler(nullptr, nullptr);
         return answer;
@@ -79,6 +87,7 @@ protected:
 
     HMODULE module_ = nullptr;
     PFNCOMMONPROPERTYSHEETUIW run_ = nullptr;
+    HWND caller_ = nullptr;  // the caller's window, which owns the sheet's
 };
 
 // OK after two changes: the owner sees INIT, the header request, each change with its new
@@ -198,7 +207,7 @@ TEST_F(PropertySheet, HostListsTheItemsInWords) {
 
 // Texts given as string ids of the caller's module are read from its string table.
 TEST_F(PropertySheet, CallerStringIdsComeFromTheCallersModule) {
-    const std::string path = BinFolder() + "/quorlui.so";
+    const std::string path = QUORLUI_PATH;
     HMODULE caller = LoadLibraryA(path.c_str());
     ASSERT_NE(caller, nullptr) << path;
     Owner owner;
@@ -273,6 +282,50 @@ TEST_F(PropertySheet, WithoutUpdatePermissionNothingChanges) {
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
 }
 
+// Items the owner disables or hides: a disabled one is listed but cannot be changed, a hidden
+// one is not listed at all; the other items keep their numbers.
+TEST_F(PropertySheet, DisabledAndHiddenItemsRefuseTheUser) {
+    struct Case {
+        const char* what;
+        DWORD itemFlags;
+        BYTE typeFlags;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"item disabled", OPTIF_DISABLED, 0, true},
+        {"type disabled", 0, OPTTF_TYPE_DISABLED, true},
+        {"item hidden", OPTIF_HIDE, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner owner;
+        owner.adjust = [&c](Owner& o) {
+            o.items[kFlip].Flags |= c.itemFlags;
+            o.types[kFlip].Flags |= c.typeFlags;
+        };
+        SheetHostView view;
+        bool chosen = true;
+        bool otherChosen = false;
+        Run(owner,
+            [&](HSHEET sheet) {
+                view = View(sheet);
+                chosen = SheetHostSelect(sheet, kFlip, 1);
+                otherChosen = SheetHostSelect(sheet, kSource, 1);
+            },
+            nullptr);
+        EXPECT_FALSE(chosen);
+        EXPECT_TRUE(otherChosen);
+        EXPECT_EQ(owner.items[kFlip].Sel, 0);
+        std::vector<int> numbers;
+        for (const SheetHostItem& item : view.items) numbers.push_back(item.item);
+        EXPECT_EQ(numbers, c.listed ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{0, 1, 3}));
+        if (c.listed) {
+            EXPECT_FALSE(view.items[kFlip].changeable);
+        }
+        EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "SEL_CHANGED item2 sel=1 old=0", "SET_RESULT 0", "DESTROY"}));
+    }
+}
+
 // A push button of the callback style calls its own function with CPSUICB_REASON_PUSHBUTTON
 // and its item as the current one; it has no selection to change.
 TEST_F(PropertySheet, PushButtonCallsItsFunction) {
@@ -287,8 +340,8 @@ TEST_F(PropertySheet, PushButtonCallsItsFunction) {
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "PUSHBUTTON item4", "PUSHBUTTON item4", "SET_RESULT 0", "DESTROY"}));
 }
 
-// About exists only with CPSUIF_ABOUT_CALLBACK; it calls the page callback with the window
-// the owner's own dialogs are to be owned by.
+// About exists only with CPSUIF_ABOUT_CALLBACK; it calls the page callback with the sheet's
+// window, owned by the caller's, for the owner's own dialogs to be owned by.
 TEST_F(PropertySheet, AboutButtonCallsThePageWithAnOwnerWindow) {
     for (const WORD flags : {static_cast<WORD>(CPSUIF_UPDATE_PERMISSION | CPSUIF_ABOUT_CALLBACK),
                              static_cast<WORD>(CPSUIF_UPDATE_PERMISSION)}) {
@@ -306,7 +359,9 @@ TEST_F(PropertySheet, AboutButtonCallsThePageWithAnOwnerWindow) {
             nullptr);
         EXPECT_EQ(view.about, hasAbout);
         EXPECT_EQ(pressed, hasAbout);
-        EXPECT_EQ(owner.aboutOwner, hasAbout ? sheettest::OwnerWindow() : nullptr);
+        EXPECT_EQ(owner.aboutOwnerIsWindow, hasAbout) << "a live window while the sheet is up";
+        EXPECT_EQ(owner.aboutOwnerOwner, hasAbout ? caller_ : nullptr) << "the sheet's window is owned by the caller's";
+        EXPECT_FALSE(IsWindow(owner.aboutOwner)) << "gone with the sheet";
         Log expected{"INIT", "GET_INFO_HEADER"};
         if (hasAbout) expected.push_back("ABOUT");
         expected.insert(expected.end(), {"SET_RESULT 0", "DESTROY"});
@@ -333,6 +388,19 @@ TEST_F(PropertySheet, HelpNamesThePagesFileAndTheItemsTopic) {
     EXPECT_FALSE(orientationShown);
     EXPECT_EQ(Utf8(orientation.file), "sentinel");
     EXPECT_EQ(orientation.topic, kUntouched);
+    // The help viewer was asked once, over the sheet's window; the file does not exist
+    // here, which the viewer reports to the host.
+    uihost::Request request;
+    ASSERT_TRUE(uihost::WaitForRequest(0, &request));
+    EXPECT_EQ(request.kind, uihost::RequestKind::Help);
+    EXPECT_EQ(Utf8(request.file), "C:\\drivers\\TEST.HLP");
+    EXPECT_EQ(request.command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(request.data, 4000u);
+    EXPECT_NE(request.owner, nullptr);
+    EXPECT_NE(request.owner, caller_);
+    EXPECT_FALSE(request.error.empty()) << "a missing help file is reported";
+    EXPECT_TRUE(uihost::AnswerRequest(request.id, 0));
+    EXPECT_FALSE(uihost::WaitForRequest(0, &request)) << "an item without help asks nothing";
 }
 
 // Refused pages: by the test hook, and descriptions the library cannot show. The owner frees
@@ -368,6 +436,35 @@ TEST_F(PropertySheet, RefusedSheetFailsWithoutOpening) {
     }
 }
 
+// An owner whose sheet cannot be shown after a successful INIT is told it is over (DESTROY),
+// so that it frees what INIT made; the call fails and the caller's result is left alone.
+TEST_F(PropertySheet, SheetThatCannotOpenAfterInitIsDestroyed) {
+    struct Case {
+        const char* what;
+        bool refuseHeader;
+        bool addNothing;
+        LONG answer;
+        Log log;
+    };
+    const Case cases[] = {
+        {"header refused", true, false, ERR_CPSUI_GETLASTERROR, {"INIT", "GET_INFO_HEADER", "DESTROY"}},
+        {"no page added", false, true, ERR_CPSUI_NO_PROPSHEETPAGE, {"INIT", "DESTROY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner owner;
+        owner.refuseHeader = c.refuseHeader;
+        owner.addNothing = c.addNothing;
+        DWORD result = kUntouched;
+        bool opened = false;
+        EXPECT_EQ(Run(owner, [&](HSHEET) { opened = true; }, &result), c.answer);
+        EXPECT_EQ(result, kUntouched);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(owner.log, c.log);
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
+}
+
 // A three-state item is offered too, and listed with its three choices.
 TEST_F(PropertySheet, ThreeStateItemIsShown) {
     Owner owner;
@@ -385,6 +482,81 @@ TEST_F(PropertySheet, ThreeStateItemIsShown) {
     EXPECT_EQ(view.items[kExtra].choices.size(), 3u);
     EXPECT_TRUE(chosen);
     EXPECT_EQ(view.items[kExtra].selection, 2);
+}
+
+// Two owners' pages on one sheet, added by one property-sheet function, and the other
+// requests it makes of the library at INIT.
+struct TwoPages {
+    Owner first;
+    Owner second;
+    LONG_PTR nullAnswer = -1;
+    LONG_PTR pageCount = -1;
+    LONG_PTR unknownAnswer = -1;
+    LONG_PTR textLength = -1;
+    std::u16string text;
+    LONG_PTR lateAnswer = -1;  // an add attempted after INIT
+};
+
+LONG CALLBACK TwoPageFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
+    auto* pages = reinterpret_cast<TwoPages*>(info->Reason == PROPSHEETUI_REASON_INIT ? lParam : info->UserData);
+    const auto request = [info](UINT function, LPARAM one, LPARAM two) {
+        return info->pfnComPropSheet(info->hComPropSheet, function, one, two);
+    };
+    switch (info->Reason) {
+        case PROPSHEETUI_REASON_INIT: {
+            sheettest::BuildPage(pages->first);
+            sheettest::BuildPage(pages->second);
+            pages->nullAnswer = request(CPSFUNC_ADD_PCOMPROPSHEETUIW, 0, 0);
+            if (request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->first.ui), 0) == 0) return -1;
+            if (request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->second.ui), 0) == 0) return -1;
+            pages->pageCount = request(CPSFUNC_GET_PAGECOUNT, 0, 0);
+            pages->unknownAnswer = request(0x7777, 0, 0);
+            WCHAR buffer[6];
+            pages->textLength = request(CPSFUNC_LOAD_CPSUI_STRINGW, reinterpret_cast<LPARAM>(buffer),
+                                        static_cast<LPARAM>(IDS_CPSUI_LANDSCAPE) << 16 | 6);
+            pages->text = buffer;
+            info->UserData = reinterpret_cast<ULONG_PTR>(pages);
+            return 1;
+        }
+        case PROPSHEETUI_REASON_GET_INFO_HEADER:
+            pages->lateAnswer = request(CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&pages->first.ui), 0);
+            reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam)->pTitle = const_cast<LPWSTR>(u"Two");
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// Items are numbered across the pages in order; each page's callback gets its own items and
+// user data; OK sends APPLYNOW to every page.
+TEST_F(PropertySheet, EveryPageOfTheSheetIsShownAndApplied) {
+    TwoPages pages;
+    pages.second.flags = CPSUIF_UPDATE_PERMISSION;  // no About on the second page
+    SheetHostView view;
+    Steps steps = [&](HSHEET sheet) {
+        view = View(sheet);
+        EXPECT_TRUE(SheetHostSelect(sheet, 4 + kSource, 1));
+        EXPECT_TRUE(SheetHostAbout(sheet));
+        EXPECT_TRUE(SheetHostOk(sheet));
+    };
+    SheetHostSetOpenHandler(&RunSteps, &steps);
+    DWORD result = kUntouched;
+    EXPECT_EQ(run_(nullptr, &TwoPageFunction, reinterpret_cast<LPARAM>(&pages), &result), CPSUI_OK);
+    EXPECT_EQ(pages.nullAnswer, 0);
+    EXPECT_EQ(pages.pageCount, 2);
+    EXPECT_EQ(pages.unknownAnswer, 0);
+    EXPECT_EQ(pages.textLength, 5);
+    EXPECT_EQ(Utf8(pages.text), "Lands") << "cut to the buffer";
+    EXPECT_EQ(pages.lateAnswer, 0) << "pages are added during INIT only";
+    ASSERT_EQ(view.items.size(), 8u);
+    EXPECT_EQ(view.items[4 + kSource].item, 4 + kSource);
+    EXPECT_EQ(view.items[4 + kSource].page, 1);
+    EXPECT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(Utf8(view.title), "Two");
+    EXPECT_EQ(pages.first.log, (Log{"ABOUT", "APPLYNOW"}));
+    EXPECT_EQ(pages.second.log, (Log{"SEL_CHANGED item2 sel=1 old=0", "APPLYNOW"}));
+    EXPECT_EQ(pages.first.items[kSource].Sel, 0);
+    EXPECT_EQ(pages.second.items[kSource].Sel, 1);
 }
 
 TEST_F(PropertySheet, NoPropertySheetFunctionIsRefused) {
@@ -434,7 +606,7 @@ TEST_F(PropertySheet, HostOnAnotherThreadDrivesTheSheet) {
     std::thread::id sheetThread;
     std::thread runner([&] {
         sheetThread = std::this_thread::get_id();
-        answer = run_(sheettest::OwnerWindow(), &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
+        answer = run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
     });
     HSHEET sheet = SheetHostWaitForSheet(10000);
     ASSERT_NE(sheet, nullptr);
@@ -452,6 +624,72 @@ TEST_F(PropertySheet, HostOnAnotherThreadDrivesTheSheet) {
     EXPECT_EQ(owner.callbackThread, sheetThread);
     EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "SEL_CHANGED item3 sel=1 old=0", "PUSHBUTTON item4", "APPLYNOW",
                               "SET_RESULT 1", "DESTROY"}));
+}
+
+// From another thread, About returns while the owner's About box is still up, so the host
+// can answer the box; the sheet takes the next request once the box is closed.
+TEST_F(PropertySheet, HostOnAnotherThreadAnswersTheAboutBox) {
+    Owner owner;
+    std::promise<void> closeBox;
+    std::future<void> closed = closeBox.get_future();
+    bool closedByHost = false;
+    owner.aboutBox = [&] { closedByHost = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready; };
+    DWORD result = kUntouched;
+    std::thread runner([&] {
+        run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result);
+    });
+    HSHEET sheet = SheetHostWaitForSheet(10000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(SheetHostAbout(sheet));
+    closeBox.set_value();  // the host closes the About box
+    EXPECT_TRUE(SheetHostOk(sheet));
+    runner.join();
+    EXPECT_TRUE(closedByHost) << "About waited for its own box to close";
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
+    EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
+}
+
+// A dialog procedure that ends its dialog with the command it gets (OK, Cancel, Esc).
+INT_PTR CloseOnCommand(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The owner's About box as a real dialog over the sheet's window: a host on another thread
+// finds it owned by the sheet's window, closes it with Esc, and then ends the sheet.
+TEST_F(PropertySheet, HostClosesARealAboutDialogOverTheSheet) {
+    HMODULE ui = LoadLibraryA(QUORLUI_PATH);
+    ASSERT_NE(ui, nullptr);
+    Owner owner;
+    std::atomic<HWND> sheetWindow = nullptr;
+    INT_PTR boxResult = 0;
+    owner.aboutBox = [&] {
+        sheetWindow = owner.aboutOwner;
+        boxResult = DialogBoxParamW(reinterpret_cast<HINSTANCE>(ui), MAKEINTRESOURCEW(114), owner.aboutOwner,
+                                    &CloseOnCommand, 0);
+    };
+    DWORD result = kUntouched;
+    std::thread runner([&] { run_(caller_, &sheettest::PropSheetFunction, reinterpret_cast<LPARAM>(&owner), &result); });
+    HSHEET sheet = SheetHostWaitForSheet(10000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(SheetHostAbout(sheet));
+    const HWND box = uihost::WaitForWindow(u"", 10000);
+    EXPECT_NE(box, nullptr);
+    if (box != nullptr) {
+        EXPECT_EQ(GetParent(box), sheetWindow.load());
+        EXPECT_TRUE(uihost::PressKey(box, VK_ESCAPE));
+        EXPECT_TRUE(uihost::WaitForWindowGone(box, 10000));
+    }
+    EXPECT_TRUE(SheetHostOk(sheet));
+    runner.join();
+    EXPECT_EQ(boxResult, IDCANCEL);
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
+    EXPECT_EQ(owner.log, (Log{"INIT", "GET_INFO_HEADER", "ABOUT", "APPLYNOW", "SET_RESULT 1", "DESTROY"}));
+    FreeLibrary(ui);
 }
 
 class PropertySheetLibrary : public ::testing::Test {

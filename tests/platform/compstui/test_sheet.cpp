@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "winuser.h"
+
 namespace sheettest {
 namespace {
 
@@ -58,7 +60,10 @@ LONG CALLBACK ItemCallback(PCPSUICBPARAM param) {
             return CPSUICB_ACTION_ITEMS_APPLIED;
         case CPSUICB_REASON_ABOUT:
             owner->aboutOwner = param->hDlg;
+            owner->aboutOwnerIsWindow = IsWindow(param->hDlg) != FALSE;
+            owner->aboutOwnerOwner = GetParent(param->hDlg);
             owner->log.push_back("ABOUT");
+            if (owner->aboutBox) owner->aboutBox();
             return CPSUICB_ACTION_NONE;
         default:
             owner->log.push_back("REASON " + std::to_string(param->Reason));
@@ -91,7 +96,8 @@ void SetItem(Owner& owner, int index, LPWSTR name, BYTE type, WORD count, OPTPAR
     item.UserItemID = static_cast<BYTE>(index + 1);
 }
 
-// The page description, built the way a driver builds its sheet block.
+}  // namespace
+
 void BuildPage(Owner& owner) {
     g_button[0] = Param(nullptr, IDI_CPSUI_OPTION);
     g_button[0].Style = PUSHBUTTON_TYPE_CALLBACK;
@@ -122,8 +128,6 @@ void BuildPage(Owner& owner) {
     ui.CallerVersion = 0x0100;
 }
 
-}  // namespace
-
 LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
     auto* owner = reinterpret_cast<Owner*>(info->Reason == PROPSHEETUI_REASON_INIT ? lParam : info->UserData);
     switch (info->Reason) {
@@ -131,6 +135,11 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
             owner->log.push_back("INIT");
             owner->initInfo = *info;
             BuildPage(*owner);
+            if (owner->adjust) owner->adjust(*owner);
+            if (owner->addNothing) {
+                info->UserData = reinterpret_cast<ULONG_PTR>(owner);
+                return 1;
+            }
             owner->addAnswer = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                      reinterpret_cast<LPARAM>(&owner->ui),
                                                      reinterpret_cast<LPARAM>(&owner->pagesAdded));
@@ -141,6 +150,7 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
         }
         case PROPSHEETUI_REASON_GET_INFO_HEADER: {
             owner->log.push_back("GET_INFO_HEADER");
+            if (owner->refuseHeader) return -1;
             auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
             header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
             header->pTitle = kTitle;
@@ -162,9 +172,5 @@ LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam) {
     }
 }
 
-HWND OwnerWindow() {
-    static int window;
-    return reinterpret_cast<HWND>(&window);
-}
 
 }  // namespace sheettest

@@ -2,6 +2,7 @@
 // item callbacks in the manner of a printer driver's, which log every call they get.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,12 @@ struct Owner {
     LONG pagesAdded = -1;           // what it wrote through its second parameter
     PROPSHEETUI_INFO initInfo{};    // the info as INIT saw it
     HWND aboutOwner = nullptr;      // the hDlg the About callback got
+    bool aboutOwnerIsWindow = false; // ... and whether it was a live window then
+    HWND aboutOwnerOwner = nullptr; // ... and that window's owner
+    std::function<void()> aboutBox; // what the About callback does besides logging (a dialog)
+    bool refuseHeader = false;      // GET_INFO_HEADER fails
+    bool addNothing = false;        // INIT succeeds without adding the page
+    std::function<void(Owner&)> adjust; // changes the built page before it is added
     COMPROPSHEETUI ui{};
     OPTITEM items[5]{};
     OPTTYPE types[5]{};
@@ -39,10 +46,10 @@ constexpr int kFlip = 2;
 constexpr int kConfigure = 3;
 constexpr int kExtra = 4;
 
+// Fills the owner's page description (ui, items, types), the way a driver builds its block.
+void BuildPage(Owner& owner);
+
 // The property-sheet function; lParam is the Owner (as lParamInit).
 LONG CALLBACK PropSheetFunction(PPROPSHEETUI_INFO info, LPARAM lParam);
-
-// The owner's window that the tests hand to CommonPropertySheetUIW.
-HWND OwnerWindow();
 
 }  // namespace sheettest
