@@ -38,6 +38,7 @@ struct Queue {
     bool quit = false;
     int quitCode = 0;
     bool idle = false;  // waiting for messages or for the host, with nothing of its own to do
+    bool ended = false; // its thread has ended: its windows are gone and it takes no work
     HWND focus = nullptr;
 };
 
@@ -119,7 +120,6 @@ struct State {
     std::map<std::u16string, RegisteredClass> classes;  // by lower-case name
     std::map<std::uintptr_t, DeviceContext> dcs;
     std::uintptr_t nextDc = 0x20010;
-    std::map<std::thread::id, std::shared_ptr<Queue>> queues;
     int failCreationAt = 0;
     std::vector<uihost::Request> requests;
     std::uint64_t nextRequest = 1;
