@@ -147,7 +147,7 @@ void Wake(const std::shared_ptr<Queue>& queue);
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Windows (window.cpp) ----
-struct CreateSpec {
+struct WindowPlan {
     DWORD exStyle = 0;
     std::u16string className;
     std::u16string text;
@@ -163,7 +163,7 @@ struct CreateSpec {
     LONG baseX = 0;
     LONG baseY = 0;
 };
-HWND MakeWindow(const CreateSpec& spec);
+HWND MakeWindow(const WindowPlan& plan);
 // The frame a window of `style` gets: a one-pixel border, and the caption bar of WS_CAPTION.
 RECT FrameFor(DWORD style, bool child);
 // The platform's screen, on which top-level windows are placed.
