@@ -228,8 +228,8 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
     const Bytes bmp24 = quorltest::BmpOf(Colours());
     const Bytes bmp8 = quorltest::BmpOf(Greys(8), {.bits = 8});
     const BadCase cases[] = {
-        {"empty file", {}, "not an image quorl can read", true},
-        {"another format", Of("GIF89a\x01\x00\x01\x00"), "not an image quorl can read", true},
+        {"empty file", {}, "not a picture quorl can read", true},
+        {"another format", Of("%!PS-Adobe-3.0\n"), "not a picture quorl can read", true},
         {"PNG header damaged", Changed(png, [](Bytes* b) { (*b)[20] ^= 0xFF; }), "bad PNG data", true},
         {"PNG cut in its pixel data", Cut(png, png.size() / 2), "bad PNG data", false},
         {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "bad JPEG data", true},

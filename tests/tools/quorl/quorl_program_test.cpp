@@ -76,12 +76,12 @@ TEST_F(QuorlProgramTest, ExitStatusesAndMessagesOfFailures) {
     const std::string missing = dir_.File("missing.png");
     const quorltest::CommandOutcome unreadable = Run({"print", missing});
     EXPECT_EQ(unreadable.status, kExitFailure);
-    EXPECT_EQ(unreadable.err, "quorl print: " + missing + ": No such file or directory; nothing was sent\n");
+    EXPECT_EQ(unreadable.err, "quorl: error: " + missing + ": No such file or directory; nothing was sent\n");
     EXPECT_EQ(unreadable.out, "");
 
     const quorltest::CommandOutcome wrong = Run({"print", "--copies", "1000", card_});
     EXPECT_EQ(wrong.status, kExitUsage);
-    EXPECT_EQ(wrong.err, "quorl print: --copies: 1000 is out of range (1 to 999)\n");
+    EXPECT_EQ(wrong.err, "quorl: error: --copies: 1000 is out of range (1 to 999) (see quorl print --help)\n");
 
     const quorltest::CommandOutcome unknown = Run({"frobnicate"});
     EXPECT_EQ(unknown.status, kExitUsage);
@@ -135,7 +135,7 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     EXPECT_GT(decoded.EndedCards(), 0);
     EXPECT_LT(decoded.EndedCards(), 100);
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: interrupted; the job was ended after " +
+    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl: error: interrupted; the job was ended after " +
                                                         std::to_string(decoded.EndedCards()) + " of 100 cards\n");
 }
 
@@ -158,9 +158,9 @@ TEST_F(QuorlProgramTest, ProgressLineOnATerminal) {
     for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, static_cast<std::size_t>(got));
     close(master);
-    const std::string last = "quorl print: " + std::to_string(kProgressFromCards) + " of " +
+    const std::string last = "quorl: " + std::to_string(kProgressFromCards) + " of " +
                              std::to_string(kProgressFromCards) + " cards sent";
-    EXPECT_NE(shown.find("\rquorl print: 1 of "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rquorl: 1 of "), std::string::npos) << shown;
     EXPECT_NE(shown.find(last), std::string::npos) << shown;
 }
 
