@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "spooler/files.h"
 #include "spooler/printer.h"
 #include "windef.h"
 
@@ -39,6 +40,9 @@ public:
     virtual std::u16string StoredDefault() = 0;
     // Keeps the name as the default printer (empty: none); ERROR_SUCCESS or the reason.
     virtual DWORD StoreDefault(const std::u16string& name) = 0;
+    // Holds the store against other processes for one use (WithStore), so that a change
+    // read, made and saved under it loses no other process's change; none for memory.
+    virtual Fd Hold() { return Fd(); }
 };
 
 class MemoryStore final : public PrinterStore {
@@ -75,6 +79,7 @@ public:
     bool InMemory() const override { return false; }
     std::u16string StoredDefault() override;
     DWORD StoreDefault(const std::u16string& name) override;
+    Fd Hold() override;
 
     const std::string& Folder() const { return folder_; }
 
@@ -102,7 +107,7 @@ private:
     std::set<std::string> reported_;
 };
 
-// Runs `work` on the current store under the store lock.
+// Runs `work` on the current store under the store lock and the store's hold.
 template <typename Work>
 auto WithStore(Work&& work);
 
@@ -117,7 +122,9 @@ std::unique_ptr<PrinterStore> MakeFolderStore();
 template <typename Work>
 auto WithStore(Work&& work) {
     std::lock_guard guard(StoreLock());
-    return work(CurrentStoreLocked());
+    PrinterStore& store = CurrentStoreLocked();
+    const Fd held = store.Hold();
+    return work(store);
 }
 
 }  // namespace platform::spooler

@@ -38,13 +38,13 @@ protected:
     std::string Folder() const { return home_.path() + "/printers"; }
     std::string File(const std::string& name) const { return Folder() + "/" + name; }
 
-    // Every entry of a folder, by name.
-    // The folder's entries but the store's own settings file.
+    // Every entry of a folder, by name, but the store's lock and settings files.
     static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error))
-            if (entry.path().filename() != ".store.json") names.push_back(entry.path().filename());
+            if (entry.path().filename() != ".lock" && entry.path().filename() != ".store.json")
+                names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
