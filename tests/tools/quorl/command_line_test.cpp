@@ -2,6 +2,7 @@
 // value and what is allowed, and exits 2; values are taken in any case and by their
 // synonyms; --version and the exit statuses in --help.
 #include "command_runner.h"
+#include "printers.h"
 #include "quorl_test_support.h"
 
 namespace {
@@ -18,8 +19,9 @@ protected:
     void TearDown() override { qtest::Reset(); }
 
     quorltest::TempDir home_;
+    quorltest::TempDir dir_;  // jobs go here: never into quorl's own folder
     quorltest::ScopedEnv env_{"QUORL_HOME", home_.path()};
-    std::string card_ = home_.File("card.png");
+    std::string card_ = dir_.File("card.png");
 };
 
 TEST_F(CommandLineTest, MistakesSayWhatWasWrongAndExitWithTwo) {
@@ -56,8 +58,8 @@ TEST_F(CommandLineTest, MistakesSayWhatWasWrongAndExitWithTwo) {
          "quorl: error: unknown option \"--coppies\"; did you mean \"--copies\"? (see quorl print --help)\n"},
         {{"print", "--zzz", c}, "quorl: error: unknown option \"--zzz\" (see quorl print --help)\n"},
         {{"print", "-P", "", c}, "quorl: error: --printer: the printer's name is empty (see quorl print --help)\n"},
-        {{"print", "-o", home_.path(), c},
-         "quorl: error: --output: " + home_.path() + " is a directory; give a file name (see quorl print --help)\n"},
+        {{"print", "-o", dir_.path(), c},
+         "quorl: error: --output: " + dir_.path() + " is a directory; give a file name (see quorl print --help)\n"},
         {{"print", "-", "-", "-o", "job.prn"},
          "quorl: error: -: standard input can be read only once (see quorl print --help)\n"},
         {{"print", "--dots", "--fit", "cover", c},
@@ -123,7 +125,7 @@ TEST_F(CommandLineTest, MistakesSayWhatWasWrongAndExitWithTwo) {
 
 // Words are taken in any case and by their synonyms, and become the same device mode.
 TEST_F(CommandLineTest, ValuesInAnyCaseAndTheirSynonymsMeanTheSame) {
-    const std::string job = home_.File("job.prn");
+    const std::string job = dir_.File("job.prn");
     const auto jobOf = [&](std::vector<std::string> options) {
         std::vector<std::string> args{"print", "-o", job, card_};
         args.insert(args.end(), options.begin(), options.end());
@@ -150,7 +152,7 @@ TEST_F(CommandLineTest, ValuesInAnyCaseAndTheirSynonymsMeanTheSame) {
 
 // Tone options that cannot change a one-bit card say so, and the card still prints.
 TEST_F(CommandLineTest, ToneOptionsWithStandardHalftoningWarn) {
-    const std::string job = home_.File("job.prn");
+    const std::string job = dir_.File("job.prn");
     const quorltest::CommandOutcome warned =
         RunQuorl({"print", "-o", job, "--halftone", "standard", "--intensity", "20", card_});
     EXPECT_EQ(warned.status, 0);
