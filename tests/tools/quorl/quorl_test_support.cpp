@@ -10,7 +10,6 @@
 #include <iterator>
 #include <sstream>
 
-#include <jpeglib.h>
 
 namespace quorltest {
 
@@ -116,32 +115,6 @@ Bytes PngOf(const TestPicture& picture, bool grey, bool alpha) {
     EXPECT_NE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), stride, nullptr), 0)
         << image.message;
     out.resize(size);
-    return out;
-}
-
-Bytes JpegOf(const TestPicture& picture, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = static_cast<JDIMENSION>(picture.width);
-    info.image_height = static_cast<JDIMENSION>(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(picture.At(0, static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(memory, memory + size);
-    std::free(memory);
     return out;
 }
 
