@@ -40,7 +40,7 @@ const Choices<HalftoneMethod> kHalftones = {{"threshold", Threshold, {"none"}},
 const Choices<Fit> kFits = {{"contain", Fit::Contain, {"fit"}}, {"cover", Fit::Cover, {"fill"}},
                             {"stretch", Fit::Stretch}};
 const Choices<Resample> kResamples = {{"smooth", Resample::Smooth, {"bilinear", "linear"}},
-                                      {"nearest", Resample::Nearest, {"pixel", "box"}}};
+                                      {"nearest", Resample::Nearest, {"pixel"}}};
 
 struct PrintArguments {
     std::vector<std::string> images;

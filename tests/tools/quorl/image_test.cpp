@@ -33,6 +33,33 @@ TestPicture Greys(int bits) {
     return picture;
 }
 
+// Colours that fields of `red`, `green` and `blue` bits hold exactly, every pixel different.
+TestPicture FieldSteps(int red, int green, int blue) {
+    const auto level = [](int step, int bits) {
+        const int most = (1 << bits) - 1;
+        return static_cast<std::uint8_t>((step % (most + 1) * 255 + most / 2) / most);
+    };
+    TestPicture picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.Set(x, y, level(7 * x + y, red), level(5 * y + 3 * x + 40, green), level(31 - 6 * x - y, blue));
+    return picture;
+}
+
+// A grey-ramp picture with runs for run-length encoding: long runs, single pixels, stretches
+// of different pixels, a row of one run.
+TestPicture Runs(int bits) {
+    const int steps = (1 << bits) - 1;
+    TestPicture picture(19, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const int index = y == 2 ? 3 : x < 6 ? 1 : x < 11 ? (x * 5 + y) % (steps + 1) : x < 12 ? 0 : steps;
+            const auto level = static_cast<std::uint8_t>(index * 255 / steps);
+            picture.Set(x, y, level, level, level);
+        }
+    return picture;
+}
+
 // Colours of a 4-bit scale (multiples of 17), every pixel different.
 TestPicture ColourSteps() {
     TestPicture picture(5, 3);
@@ -128,8 +155,22 @@ struct ValidCase {
     ImageFormat format;
 };
 
+// RLE8 that ends a line early and jumps over a pixel: what it never sets is white.
+Bytes RleWithGaps(TestPicture* expected) {
+    *expected = TestPicture(3, 2);
+    expected->Black(0, 1);
+    expected->Black(1, 1);
+    expected->Black(1, 0);
+    Bytes bmp = quorltest::BmpOf(TestPicture(3, 2), {.bits = 8, .rle = true});
+    bmp.resize(bmp.size() - 8);  // a run of three white pixels a row
+    bmp.insert(bmp.end(), {2, 0, 0, 0, /* the top row */ 0, 2, 1, 0, 1, 0, 0, 1});
+    return bmp;
+}
+
 TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
     TestPicture bitmap = Greys(1);
+    TestPicture gaps(1, 1);
+    const Bytes rleWithGaps = RleWithGaps(&gaps);
     const ValidCase cases[] = {
         {"PNG colour", quorltest::PngOf(Colours()), Colours(), ImageFormat::Png},
         {"PNG grey", quorltest::PngOf(Greys(8), true), Greys(8), ImageFormat::Png},
@@ -141,6 +182,13 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         {"BMP 32 bits", quorltest::BmpOf(Colours(), {.bits = 32}), Colours(), ImageFormat::Bmp},
         {"BMP 32 bits, bit fields", quorltest::BmpOf(Colours(), {.bits = 32, .bitFields = true}), Colours(),
          ImageFormat::Bmp},
+        {"BMP 16 bits, 5-5-5", quorltest::BmpOf(FieldSteps(5, 5, 5), {.bits = 16}), FieldSteps(5, 5, 5),
+         ImageFormat::Bmp},
+        {"BMP 16 bits, 5-6-5 bit fields", quorltest::BmpOf(FieldSteps(5, 6, 5), {.bits = 16, .bitFields = true}),
+         FieldSteps(5, 6, 5), ImageFormat::Bmp},
+        {"BMP RLE8", quorltest::BmpOf(Runs(8), {.bits = 8, .rle = true}), Runs(8), ImageFormat::Bmp},
+        {"BMP RLE4", quorltest::BmpOf(Runs(4), {.bits = 4, .rle = true}), Runs(4), ImageFormat::Bmp},
+        {"BMP RLE8 with a jump and a short line", rleWithGaps, gaps, ImageFormat::Bmp},
         {"BMP 8 bits", quorltest::BmpOf(Greys(8), {.bits = 8}), Greys(8), ImageFormat::Bmp},
         {"BMP 4 bits top-down", quorltest::BmpOf(Greys(4), {.bits = 4, .topDown = true}), Greys(4),
          ImageFormat::Bmp},
@@ -358,6 +406,8 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
     const Bytes jpeg = quorltest::JpegOf(quorltest::MarkedPage(true));
     const Bytes bmp24 = quorltest::BmpOf(Colours());
     const Bytes bmp8 = quorltest::BmpOf(Greys(8), {.bits = 8});
+    const Bytes rle8 = quorltest::BmpOf(Runs(8), {.bits = 8, .rle = true});
+    const Bytes rle4 = quorltest::BmpOf(Runs(4), {.bits = 4, .rle = true});
     const Bytes gif = quorltest::GifOf(quorltest::MarkedPage(true));
     const Bytes tiff = quorltest::TiffOf(quorltest::MarkedPage(true));
     const Bytes webp = quorltest::WebPOf(quorltest::MarkedPage(true));
@@ -371,9 +421,19 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
         {"JPEG cut in its pixel data", Cut(jpeg, jpeg.size() / 2), "bad JPEG data", false},
         {"BMP of the small header kind", Changed(bmp24, [](Bytes* b) { Poke32(b, 14, 12); }),
          "BMP header of 12 bytes is not supported", true},
-        {"BMP of 16 bits", Changed(bmp24, [](Bytes* b) { Poke16(b, 28, 16); }), "16-bit BMP images are not supported",
+        {"BMP of 2 bits", Changed(bmp24, [](Bytes* b) { Poke16(b, 28, 2); }), "2-bit BMP images are not supported",
          true},
-        {"BMP compressed", Changed(bmp8, [](Bytes* b) { Poke32(b, 30, 1); }), "compressed BMP", true},
+        {"BMP in JPEG", Changed(bmp24, [](Bytes* b) { Poke32(b, 30, 4); }),
+         "BMP compression 4 with 24-bit pixels is not supported", true},
+        {"BMP RLE8 of 4-bit pixels", Changed(rle8, [](Bytes* b) { Poke16(b, 28, 4); }),
+         "BMP compression 1 with 4-bit pixels is not supported", true},
+        {"BMP RLE8 top-down", Changed(rle8, [](Bytes* b) { Poke32(b, 22, static_cast<std::uint32_t>(-3)); }),
+         "stored top-down", true},
+        {"BMP RLE8 cut short", Cut(rle8, rle8.size() - 8), "the BMP run-length data is cut short", false},
+        {"BMP RLE8 cut in a jump", Changed(rle8, [](Bytes* b) { b->insert(b->end() - 2, {0, 2, 1}); b->resize(b->size() - 2); }),
+         "the BMP run-length data is cut short", false},
+        {"BMP RLE4 index beyond its colour table", Changed(rle4, [](Bytes* b) { Poke32(b, 46, 2); }),
+         "refers to colour 3 of a colour table of 2", false},
         {"BMP of two planes", Changed(bmp24, [](Bytes* b) { Poke16(b, 26, 2); }), "2 planes", true},
         {"BMP of width 0", Changed(bmp24, [](Bytes* b) { Poke32(b, 18, 0); }), "the picture is empty", true},
         {"BMP of the lowest height", Changed(bmp24, [](Bytes* b) { Poke32(b, 22, 0x80000000); }),
