@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "command_runner.h"
 #include "quorl_test_support.h"
 
@@ -98,6 +100,30 @@ TEST_F(QuorlProgramTest, JobToStandardOutputIsTheOnlyThingOnIt) {
     ASSERT_EQ(job.Error(), "");
     EXPECT_EQ(job.EndedCards(), 1);
     EXPECT_EQ(job.PageDots(0, true), quorltest::MarkedPage(true).BlackPixels());
+}
+
+// A picture piped in with "-" and the job piped out with "-o -" give the same bytes as files
+// do, and "quorl view -" reads a piped job as it reads the file. The picture's name there
+// says nothing of its type.
+TEST_F(QuorlProgramTest, PipesGiveTheSameBytesAsFiles) {
+    const std::string quorl = quorltest::QuorlPath();
+    const std::string piped = dir_.File("piped.prn");
+    const std::string filed = dir_.File("filed.prn");
+    const std::string picture = dir_.File("picture.data");
+    quorltest::WriteFile(picture, quorltest::ReadFile(card_));
+    // The paths are the test's own temporary folder's, without quotes or spaces.
+    const auto run = [](const std::string& line) { return std::system(("set -e; " + line).c_str()); };
+    ASSERT_EQ(run("cat " + picture + " | " + quorl + " print -o - - 2>/dev/null | cat > " + piped), 0);
+    ASSERT_EQ(run(quorl + " print -o " + filed + " " + picture + " 2>/dev/null"), 0);
+    const Bytes job = quorltest::ReadFile(filed);
+    ASSERT_FALSE(job.empty());
+    EXPECT_TRUE(quorltest::ReadFile(piped) == job);
+
+    ASSERT_EQ(run("cat " + filed + " | " + quorl + " view -o " + dir_.File("piped-%d.png") + " -"), 0);
+    ASSERT_EQ(run(quorl + " view -o " + dir_.File("filed-%d.png") + " " + filed), 0);
+    const Bytes card = quorltest::ReadFile(dir_.File("filed-1.png"));
+    ASSERT_FALSE(card.empty());
+    EXPECT_TRUE(quorltest::ReadFile(dir_.File("piped-1.png")) == card);
 }
 
 // SIGTERM in the middle of a long job: the card being sent is finished, the job is ended,
