@@ -21,6 +21,7 @@ protected:
     quorltest::TempDir home_;
     quorltest::TempDir dir_;  // jobs go here: never into quorl's own folder
     quorltest::ScopedEnv env_{"QUORL_HOME", home_.path()};
+    quorltest::NoPrinterVariables noPrinterVariables_;
     std::string card_ = dir_.File("card.png");
 };
 

@@ -31,6 +31,7 @@ protected:
 
     quorltest::TempDir home_;
     quorltest::ScopedEnv env_{"QUORL_HOME", home_.path()};
+    quorltest::NoPrinterVariables noPrinterVariables_;
 };
 
 TEST_F(PrinterCommandTest, FreshStoreOffersTheBuiltInPrinter) {
@@ -121,6 +122,63 @@ TEST_F(PrinterCommandTest, HalftoneSetupComesFromAFileOfAtMost132Bytes) {
     EXPECT_EQ(Stored(u"QUORL Card").data.at(u"Halftone setup").bytes.size(), 132u);
 }
 
+// The default printer: the built-in one of a fresh store, kept when others are added, moved
+// only by `printer default NAME` or by removing it; a run's printer is -P, else the first
+// of QUORL_PRINTER, LPDEST and PRINTER that is set and not empty, else the default.
+TEST_F(PrinterCommandTest, DefaultPrinterAndTheVariablesChooseTheRunsPrinter) {
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n");
+    Run({"printer", "add", "Aardvark", "--port", "a.prn"});
+    Run({"printer", "add", "Desk", "--port", "desk.prn"});
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n") << "adding a printer keeps the default";
+    Run({"printer", "default", "Desk"});
+    EXPECT_EQ(Run({"printer", "default"}), "Desk\n");
+    EXPECT_EQ(Run({"printer", "show"}).substr(0, 18), "Name:        Desk\n");
+
+    const quorltest::TempDir jobs;
+    const std::string card = jobs.File("card.png");
+    quorltest::WriteFile(card, quorltest::PngOf(quorltest::MarkedPage(true)));
+    const std::string job = jobs.File("job.prn");
+    using Env = std::optional<std::string>;
+    const struct {
+        Env quorlPrinter, lpdest, printer;
+        std::vector<std::string> options;
+        std::string chosen;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, {}, "Desk"},
+        {"Aardvark", "QUORL Card", "QUORL Card", {}, "Aardvark"},
+        {"", "Aardvark", "QUORL Card", {}, "Aardvark"},  // an empty variable does not count
+        {std::nullopt, std::nullopt, "Aardvark", {}, "Aardvark"},
+        {"Aardvark", "Aardvark", "Aardvark", {"-P", "QUORL Card"}, "QUORL Card"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const quorltest::ScopedEnv a("QUORL_PRINTER", c.quorlPrinter);
+        const quorltest::ScopedEnv b("LPDEST", c.lpdest);
+        const quorltest::ScopedEnv p("PRINTER", c.printer);
+        std::vector<std::string> args{"print", "-o", job, card};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const quorltest::CommandOutcome outcome = RunQuorl(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "quorl: 1 card sent to printer \"" + c.chosen + "\" (to " + job + ")\n");
+    }
+    const quorltest::ScopedEnv unknown("QUORL_PRINTER", "Nope");
+    const quorltest::CommandOutcome refused = RunQuorl({"print", "-o", job, card});
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_EQ(refused.err, "quorl: error: printer \"Nope\": no such printer; nothing was sent\n");
+
+    // Removing the default moves it to the first printer left; the built-in printer stays
+    // until it is removed too.
+    Run({"printer", "remove", "Desk"});
+    EXPECT_EQ(Run({"printer", "default"}), "Aardvark\n");
+    Run({"printer", "remove", "Aardvark"});
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n");
+    Run({"printer", "remove", "QUORL Card"});
+    EXPECT_EQ(Run({"printer", "list"}), "");
+    const quorltest::CommandOutcome none = RunQuorl({"printer", "default"});
+    EXPECT_EQ(none.status, kExitFailure);
+    EXPECT_EQ(none.err, "quorl: error: there is no printer; add one with \"quorl printer add\"\n");
+}
+
 // Every refusal of a printer the store has not got, or a change it cannot make, is one line
 // on stderr naming the printer or value, exit status 1, and nothing is changed. (Wrong
 // command lines are in command_line_test.cpp.)
@@ -135,6 +193,7 @@ TEST_F(PrinterCommandTest, RefusalsNameWhatTheyConcern) {
         {{"printer", "set", "Nope", "--queued"}, "quorl: error: printer \"Nope\": no such printer\n"},
         {{"printer", "add", "Desk", "--port", "other.prn"},
          "quorl: error: printer \"Desk\": cannot add it: a printer of that name already exists\n"},
+        {{"printer", "default", "Nope"}, "quorl: error: printer \"Nope\": cannot make it the default: no such printer\n"},
         {{"printer", "unset-data", "Desk", "cfgErasingArea2"},
          "quorl: error: printer \"Desk\": cannot remove \"cfgErasingArea2\": it has no such value\n"},
     };

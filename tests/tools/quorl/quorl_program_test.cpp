@@ -71,6 +71,7 @@ protected:
 
     quorltest::TempDir dir_;
     quorltest::ScopedEnv home_{"QUORL_HOME", dir_.File("home")};
+    quorltest::NoPrinterVariables noPrinterVariables_;
     std::string card_ = dir_.File("card.png");
 };
 

@@ -73,6 +73,14 @@ Bytes BmpOf(const TestPicture& picture, const BmpShape& shape = {});
 // The decoded picture's pixel as red, green, blue.
 std::vector<std::uint8_t> PixelOf(const Picture& picture, long x, long y);
 
+// The variables that choose a run's printer, unset for a test's life, so that the caller's
+// own environment does not choose the printer of the tests' jobs.
+struct NoPrinterVariables {
+    ScopedEnv quorlPrinter{"QUORL_PRINTER", std::nullopt};
+    ScopedEnv lpdest{"LPDEST", std::nullopt};
+    ScopedEnv printer{"PRINTER", std::nullopt};
+};
+
 // A direct test printer with an in-memory port and no printer data.
 qtest::PrinterSpec CardPrinter(const std::u16string& name = u"Card");
 
@@ -88,6 +96,7 @@ protected:
 
     TempDir platformHome_{"qh"};
     ScopedEnv platformHomeEnv_{"QUORL_HOME", platformHome_.path()};
+    NoPrinterVariables noPrinterVariables_;
 };
 
 // The page of card `index` of a job's bytes as dots, and the job's parse failure if any.
