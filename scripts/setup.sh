@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
           binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
-          libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev)  # the other picture formats, EXIF
+          libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev  # the other picture formats, EXIF
+          man-db)  # the test of the installed manual pages
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick hyperfine time)

@@ -169,8 +169,8 @@ TEST_F(CommandLineTest, ToneOptionsWithStandardHalftoningWarn) {
 TEST_F(CommandLineTest, VersionAndExitStatusesAreShown) {
     const quorltest::CommandOutcome version = RunQuorl({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("quorl 1.0\nquorldrv.so ")) << version.out;
-    EXPECT_NE(version.out.find("\nquorlui.so "), std::string::npos) << version.out;
+    // The drivers' versions are their version records' (winnt/common/versioninfo.rc).
+    EXPECT_EQ(version.out, "quorl 1.0\nquorldrv.so 3.0.0.15\nquorlui.so 3.0.0.15\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, std::vector<std::string>{"print", "--help"}}) {
         const quorltest::CommandOutcome help = RunQuorl(args);
