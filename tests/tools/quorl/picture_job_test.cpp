@@ -116,6 +116,31 @@ TEST_F(PictureJobTest, EachPdfPageIsOneCard) {
     }
 }
 
+// With --dots the pixels are the printer's dots one to one, whatever the picture's size:
+// centred on the page, and cut centred where the picture is larger.
+TEST_F(PictureJobTest, DotsTakeThePixelsOneToOne) {
+    const struct {
+        int width, height;
+        int left, top;  // where the picture's top left pixel lands on the page
+    } cases[] = {{100, 50, 441, 255}, {1000, 600, -9, -20}, {982, 560, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TestPicture picture(c.width, c.height);
+        // A mark near each corner that lands on the page, and an L in the middle.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {20, 21}, {c.width - 22, 23}, {24, c.height - 25}, {c.width - 26, c.height - 27}})
+            picture.Black(x, y);
+        picture.FillBlack(c.width / 2, c.height / 2 - 5, c.width / 2 + 2, c.height / 2 + 5);
+        picture.FillBlack(c.width / 2, c.height / 2 + 5, c.width / 2 + 9, c.height / 2 + 7);
+        std::set<std::pair<int, int>> expected;
+        for (const auto& [x, y] : picture.BlackPixels()) expected.insert({x + c.left, y + c.top});
+        PrintRequest request;
+        request.dots = true;
+        const auto dots = Print({Save("picture.png", quorltest::PngOf(picture))}, request).PageDots(0, true);
+        EXPECT_EQ(dots, expected) << DescribeDifference(expected, dots);
+    }
+}
+
 // A QR-code-like picture, each module three pixels a side, scaled onto the card: with
 // nearest resampling every dot has the colour of the module its centre falls in, so every
 // module is a solid block of dots; smooth resampling blurs the edges between them.
