@@ -35,14 +35,48 @@ const CLI::App* ChosenCommand(const CLI::App& app) {
     }
 }
 
+// The long names of a command's options, for suggestions.
+std::vector<std::string> OptionNames(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options())
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    return names;
+}
+
+// The message for an option the command does not have, with the nearest one it has.
+std::string UnknownOption(const std::string& given, const CLI::App& command) {
+    const std::string option = given.substr(0, given.find('='));
+    const std::string nearest = NearestWord(option, OptionNames(command));
+    return "unknown option \"" + option + "\"" + (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?");
+}
+
+// Whether the command has the option ("-h", "--help", "--version=..." by its name).
+bool HasOption(const CLI::App& command, const std::string& given) {
+    const std::string option = given.substr(0, given.find('='));
+    for (const CLI::Option* o : command.get_options()) {
+        for (const std::string& name : o->get_lnames())
+            if (option == "--" + name) return true;
+        for (const std::string& name : o->get_snames())
+            if (option == "-" + name) return true;
+    }
+    return false;
+}
+
 // Checks the command words before CLI11 sees them: each word where a sub-command belongs
-// must be one. False with the message and the command it concerns.
+// must be one, and an option there must be the command's own (CLI11 would only say that a
+// command is missing). False with the message and the command it concerns.
 bool CheckCommandWords(const CLI::App& app, const std::vector<std::string>& args, const CLI::App** at,
                        std::string* error) {
     const CLI::App* command = &app;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::vector<std::string> names = SubcommandNames(*command);
-        if (names.empty() || args[i].starts_with("-")) break;
+        if (names.empty()) break;
+        if (args[i].starts_with("-") && args[i].size() > 1) {
+            if (HasOption(*command, args[i])) break;
+            *at = command;
+            *error = UnknownOption(args[i], *command);
+            return false;
+        }
         const CLI::App* sub = nullptr;
         for (const CLI::App* candidate : command->get_subcommands([](const CLI::App*) { return true; }))
             if (candidate->get_name() == args[i]) sub = candidate;
@@ -57,14 +91,6 @@ bool CheckCommandWords(const CLI::App& app, const std::vector<std::string>& args
         command = sub;
     }
     return true;
-}
-
-// The long names of a command's options, for suggestions.
-std::vector<std::string> OptionNames(const CLI::App& command) {
-    std::vector<std::string> names;
-    for (const CLI::Option* option : command.get_options())
-        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
-    return names;
 }
 
 // What a missing positional stands for.
@@ -105,11 +131,7 @@ std::string Explain(const CLI::ParseError& e, const CLI::App& command) {
         std::vector<std::string> extras = command.remaining();
         if (extras.empty()) extras.push_back(message.substr(message.rfind(": ") + 2));
         const std::string& extra = extras.front();
-        if (extra.starts_with("-") && extra.size() > 1) {
-            const std::string option = extra.substr(0, extra.find('='));
-            const std::string nearest = NearestWord(option, OptionNames(command));
-            return "unknown option \"" + option + "\"" + (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?");
-        }
+        if (extra.starts_with("-") && extra.size() > 1) return UnknownOption(extra, command);
         return "unexpected argument \"" + extra + "\"";
     }
     if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr) return message;

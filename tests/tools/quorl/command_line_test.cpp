@@ -36,6 +36,9 @@ TEST_F(CommandLineTest, MistakesSayWhatWasWrongAndExitWithTwo) {
         {{"prnt", c}, "quorl: error: \"prnt\" is not a quorl command; did you mean \"print\"? (see quorl --help)\n"},
         {{"frobnicate"},
          "quorl: error: \"frobnicate\" is not a quorl command; try print, printer or view (see quorl --help)\n"},
+        {{"--verison"}, "quorl: error: unknown option \"--verison\"; did you mean \"--version\"? (see quorl --help)\n"},
+        {{"--verbose", "print", c}, "quorl: error: unknown option \"--verbose\" (see quorl --help)\n"},
+        {{"printer", "--all"}, "quorl: error: unknown option \"--all\" (see quorl printer --help)\n"},
         {{"printer"},
          "quorl: error: a command is missing: list, default, show, add, remove, set, set-data or unset-data "
          "(see quorl printer --help)\n"},
