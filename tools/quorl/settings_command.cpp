@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "messages.h"
 #include "options.h"
 #include "printers.h"
 #include "sheet_terminal.h"
@@ -49,7 +50,8 @@ bool Interactive(const CommandContext& ctx) { return ctx.in != nullptr && ctx.in
 
 // The printer named, or the first one; loads the interface driver. False with the message.
 bool Prepare(const SettingsArguments& args, UiDriver* ui, std::u16string* printer, std::string* error) {
-    if (args.printer.empty() ? !FirstPrinter(printer, error) : !ReadWide("printer name", args.printer, printer, error))
+    if (args.printer.empty() ? !DefaultPrinterName(printer, error)
+                             : !ReadWide("printer name", args.printer, printer, error))
         return false;
     return ui->Load(u"", error);
 }
@@ -297,12 +299,12 @@ bool Properties(const SettingsArguments& args, CommandContext& ctx, std::string*
 }
 
 // Runs `work` as the command's callback; a failure ends with its message.
-void OnRun(CLI::App* command, const char* name, std::shared_ptr<SettingsArguments> args, CommandContext& ctx,
+void OnRun(CLI::App* command, std::shared_ptr<SettingsArguments> args, CommandContext& ctx,
            bool (*work)(const SettingsArguments&, CommandContext&, std::string*)) {
-    command->callback([args, &ctx, work, name] {
+    command->callback([args, &ctx, work] {
         std::string error;
         if (!work(*args, ctx, &error)) {
-            ctx.err << name << ": " << error << "\n";
+            WriteError(ctx.err, error);
             throw CLI::RuntimeError(kExitFailure);
         }
     });
@@ -316,7 +318,7 @@ void AddSettingsCommand(CLI::App& app, CommandContext& ctx) {
         app.add_subcommand("settings",
                            "A printer's printing defaults through the driver's document sheet (or --adjust: its image "
                            "adjustments); on a terminal without settings, interactive");
-    settings->add_option("PRINTER", args->printer, "The printer (default: the first)");
+    settings->add_option("PRINTER", args->printer, "The printer (default: `quorl printer default`)");
     settings->add_option("SETTING", args->assignments,
                          "ITEM=VALUE: an item's number or name (Orientation, Source, Flip, Paperticket) and a "
                          "choice's number or text, e.g. Orientation=Portrait Source=\"Card tray\"");
@@ -337,7 +339,7 @@ void AddSettingsCommand(CLI::App& app, CommandContext& ctx) {
             done = args->adjust ? Adjust(*args, ctx, &error) : EditDefaults(*args, ctx, &error);
         }
         if (!done) {
-            ctx.err << "quorl settings: " << error << "\n";
+            WriteError(ctx.err, error);
             throw CLI::RuntimeError(kExitFailure);
         }
     });
@@ -347,8 +349,8 @@ void AddPrinterPropertiesCommand(CLI::App& printer, CommandContext& ctx) {
     auto args = std::make_shared<SettingsArguments>();
     CLI::App* properties = printer.add_subcommand(
         "properties", "The driver's printer sheet: its button starts quorlcfg, OK publishes the private settings");
-    properties->add_option("NAME", args->printer, "The printer (default: the first)");
+    properties->add_option("NAME", args->printer, "The printer (default: `quorl printer default`)");
     properties->add_flag("--configure", args->configure, "Press \"Printer configuration\" (starts quorlcfg)");
     properties->add_flag("--cancel", args->cancel, "Cancel the sheet instead of OK");
-    OnRun(properties, "quorl printer properties", args, ctx, Properties);
+    OnRun(properties, args, ctx, Properties);
 }

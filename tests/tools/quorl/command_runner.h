@@ -15,7 +15,7 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `quorl ARGS...` with the print, printer and settings commands; `stopSignal` plays a
+// Runs `quorl ARGS...` with all of quorl's commands; `stopSignal` plays a
 // signal that came (0: none); `input`, when given, is what a person types at a terminal.
 inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false,
                                const std::string* input = nullptr) {
@@ -30,10 +30,7 @@ inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSig
     }
     ctx.stopSignal = [stopSignal] { return stopSignal; };
     CLI::App app{"quorl", "quorl"};
-    app.require_subcommand(1);
-    AddPrintCommand(app, ctx);
-    AddPrinterCommand(app, ctx);
-    AddSettingsCommand(app, ctx);
+    AddQuorlCommands(app, ctx);
     std::vector<std::string> line{"quorl"};
     line.insert(line.end(), args.begin(), args.end());
     const int status = RunCommandLine(app, line, ctx);

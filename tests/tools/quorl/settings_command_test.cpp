@@ -7,10 +7,10 @@
 
 #include "command_runner.h"
 #include "print_job.h"
-#include "wide.h"
-#include "winuser.h"
 #include "quorl_test_support.h"
+#include "wide.h"
 #include "winspool.h"
+#include "winuser.h"
 
 namespace fs = std::filesystem;
 
@@ -126,16 +126,16 @@ TEST_F(SettingsCommandTest, ShowAndRefusedSettingsStoreNothing) {
         std::string err;
     };
     const Case cases[] = {
-        {{"settings", "Card", "Colour=Grey"}, "quorl settings: no item \"Colour\" (see --show); nothing was changed\n"},
+        {{"settings", "Card", "Colour=Grey"}, "quorl: error: no item \"Colour\" (see --show); nothing was changed\n"},
         {{"settings", "Card", "Orientation=Sideways"},
-         "quorl settings: Orientation: no choice \"Sideways\"; nothing was changed\n"},
+         "quorl: error: Orientation: no choice \"Sideways\"; nothing was changed\n"},
         {{"settings", "Card", "Source=2", "Orientation"},
-         "quorl settings: \"Orientation\": give ITEM=VALUE; nothing was changed\n"},
+         "quorl: error: \"Orientation\": give ITEM=VALUE; nothing was changed\n"},
         {{"settings", "Card", "--show", "1=1"},
-         "quorl settings: --show lists the settings; give ITEM=VALUE without it\n"},
-        {{"settings", "Card"}, "quorl settings: give ITEM=VALUE settings or --show (the input is not a terminal)\n"},
+         "quorl: error: --show lists the settings; give ITEM=VALUE without it\n"},
+        {{"settings", "Card"}, "quorl: error: give ITEM=VALUE settings or --show (the input is not a terminal)\n"},
         {{"settings", "Card", "--intensity", "5"},
-         "quorl settings: --intensity, --contrast and --picture go with --adjust\n"},
+         "quorl: error: --intensity, --contrast and --picture go with --adjust\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -282,13 +282,14 @@ TEST_F(SettingsCommandTest, PrintAskShowsTheSheetFirst) {
     qtest::ClearEvents();
     const quorltest::CommandOutcome cancelled = Run({"print", "-P", "Card", "--ask", picture_}, &cancel);
     EXPECT_EQ(cancelled.status, 1);
-    EXPECT_NE(cancelled.err.find("quorl print: the settings were cancelled; nothing was sent"), std::string::npos)
+    EXPECT_NE(cancelled.err.find("quorl: error: the settings were cancelled; nothing was sent"), std::string::npos)
         << cancelled.err;
     EXPECT_TRUE(qtest::WrittenBytes().empty());
 
     const quorltest::CommandOutcome noTerminal = Run({"print", "-P", "Card", "--ask", picture_});
     EXPECT_EQ(noTerminal.status, 2);
-    EXPECT_EQ(noTerminal.err, "quorl print: --ask needs a terminal to show the settings on\n");
+    EXPECT_EQ(noTerminal.err,
+              "quorl: error: --ask needs a terminal to show the settings on (see quorl print --help)\n");
 }
 
 }  // namespace
