@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           binutils-mingw-w64-x86-64 libelf-dev)  # the resource compiler; the reader of library files
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
-  optional+=(netpbm imagemagick hyperfine time)
+  optional+=(netpbm imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs hyperfine time)
 fi
 
 missing() {
