@@ -126,124 +126,228 @@ unsigned BoundOf(const ToneTable& gamma, Prints prints) {
 // The sums of a slot (0 ... 255) and one share (-34 ... 35).
 constexpr std::ptrdiff_t kSumBias = 64;
 constexpr std::size_t kSumCount = 256 + 2 * kSumBias;
-// Slots beyond each end of the slot rows, so that the scans and the shares read them
-// without bounds checks: the slot rows' extra slots hold bytes, the shares' zeros.
-constexpr std::size_t kRowPad = 8;
+constexpr BYTE kNoDot = 0x80;                   // a slot's dot byte where it does not print
+constexpr std::uintptr_t kPrintsZeroAt = 0x40;  // address of value 0 in the printing copy, mod 256
+constexpr std::size_t kBlankCopyAfter = 0x280;  // puts that of the other copy at 0xC0
+constexpr std::size_t kCopySpan = kBlankCopyAfter + kSumCount;
 
-// The diffusion's lookups by the sum of a slot before it is held in range (the entry of
-// sum v is that of the clamped value): the slot's dot and the share 8e/29 of its error
-// (e the gamma-mapped value where it prints, else that value - 255), and a pointer into
-// the clamp table moved on by the share 4e/29, so that adding that share to a slot and
-// holding the sum within 0 ... 255 is one load. The other shares follow from 8e/29:
-// truncating it by 2, 4 and 8 gives 4e/29, 2e/29 and e/29.
+// The diffusion's lookups, one array per field so that each is a single load from one
+// base address. For each slot value: the dot, the share k*e/29 of its error for k = 8
+// (e the gamma-mapped value when it prints, else that value - 255), and for each k a
+// pointer into the clamp table moved on by that share, so that adding the share to a
+// slot and holding the sum within 0 ... 255 is one load. The per-value arrays are indexed
+// by a sum before it is held in range (the entry of sum v is that of the clamped value),
+// so the slot decided next never has to be clamped on the chain from slot to slot.
 struct DiffusionTables {
+    const BYTE* add1[kSumCount];
+    const BYTE* add2[kSumCount];
     const BYTE* add4[kSumCount];
+    const BYTE* add8[kSumCount];
+    // One byte wide: addressed by its own index, the load on the chain from slot to
+    // slot does not wait for an address shared with the other arrays.
     std::int8_t k8[kSumCount];
-    BYTE dot[kSumCount];  // 1 where the slot prints
+    BYTE dot[kSumCount];  // kNoDot or 0
     BYTE clamp[kSumCount];
+    // Two more copies of `clamp`, placed so that every add8 pointer of a slot that prints
+    // has bit 7 of its address clear and every other has it set: the scan loops store
+    // that byte of the pointer as the slot's dot instead of loading one.
+    BYTE copies[kCopySpan + 255];
 
     void Build(const ToneTable& gamma) {
         for (std::size_t i = 0; i < kSumCount; ++i) {
             clamp[i] = static_cast<BYTE>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) - kSumBias, 0, 255));
         }
         const BYTE* const zero = clamp + kSumBias;
+        // Shares for k = 8 run from 0 to 35 where a slot prints and from -34 to 0 where it
+        // does not: the zeros at 0x40 and 0xC0 (mod 256) keep bit 7 apart.
+        const auto skip = (kPrintsZeroAt - kSumBias - reinterpret_cast<std::uintptr_t>(copies)) % 256;
+        BYTE* const printsCopy = copies + skip;
+        BYTE* const blankCopy = printsCopy + kBlankCopyAfter;
+        std::memcpy(printsCopy, clamp, kSumCount);
+        std::memcpy(blankCopy, clamp, kSumCount);
         for (std::size_t i = 0; i < kSumCount; ++i) {
             const int v = gamma[clamp[i]];
             const bool prints = v <= kDotAtOrBelow;
             const int e = prints ? v : v - 255;  // -126 ... 128: every slot plus share stays in the table
+            add1[i] = zero + e / kDiffusionDivisor;
+            add2[i] = zero + 2 * e / kDiffusionDivisor;
             add4[i] = zero + 4 * e / kDiffusionDivisor;
+            add8[i] = (prints ? printsCopy : blankCopy) + kSumBias + 8 * e / kDiffusionDivisor;
             k8[i] = static_cast<std::int8_t>(8 * e / kDiffusionDivisor);
-            dot[i] = prints ? 1 : 0;
+            dot[i] = prints ? 0 : kNoDot;
         }
     }
 };
 
-// The luminance of a pixel, all three weights multiplied.
-BYTE LuminanceOf(const BYTE* pixel) {
-    return static_cast<BYTE>((kWeightBlue * pixel[0] + kWeightGreen * pixel[1] + kWeightRed * pixel[2]) / 100);
-}
+// The dot of a slot as the scan loops store it: bit 7 clear where it prints.
+BYTE DotOf(const BYTE* add8) { return static_cast<BYTE>(reinterpret_cast<std::uintptr_t>(add8)); }
 
-// A slot plus a share, held within 0 ... 255.
-int AddShare(int slot, int share) { return std::clamp(slot + share, 0, 255); }
+// The shares of one slot, read before anything is stored: add1[v] is v plus the share
+// for k = 1, held within 0 ... 255, and so on.
+struct SlotShares {
+    const BYTE *add1, *add2, *add4, *add8;
+    std::ptrdiff_t k8;
+    BYTE dot;
+    SlotShares(const DiffusionTables& t, std::ptrdiff_t sum)
+        : add1(t.add1[sum + kSumBias]), add2(t.add2[sum + kSumBias]), add4(t.add4[sum + kSumBias]),
+          add8(t.add8[sum + kSumBias]), k8(t.k8[sum + kSumBias]), dot(t.dot[sum + kSumBias]) {}
+};
 
-// One row of the diffusion, in two passes. The first walks the row being decided (C)
-// along the scan: each slot's sum is its value plus the shares its two predecessors
-// passed ahead, and gives the slot's dot and its share 8e/29, which is all that the chain
-// from slot to slot needs. The second adds the shares to the next row (N), slot by slot
-// in the order the scan would have added them, each sum held in range; it depends on no
-// slot of its own row, so it runs at the speed of the arithmetic.
+// The two slot rows are kept interleaved: slot x of one row is byte 2x, of the other
+// byte 2x + 1. The row being decided (C) and the next row (N) swap lanes from row to row,
+// so taking N over as the next C costs nothing. Seen from C's lane, N's slot x is one
+// byte after C's slot x on a row scanned to the right (C in the even lane) and one byte
+// before it on a row scanned to the left. A decided C slot is dead and takes its dot.
+//
+// N's slots get the next row's luminance as the scan reaches them, from `next` (that
+// row's pixels; none on the last row, where N is not needed). The few slots the scan
+// finds in memory instead are loaded before it starts, and slots past the width keep the
+// values they had.
 struct DiffusionRow {
     const DiffusionTables& t;
-    BYTE* c;             // C's slots 0 ... slots - 1
-    BYTE* n;             // N's slots, the same way
-    std::int8_t* share;  // 8e/29 by slot; zeros at both ends
-    BYTE* dots;          // 1 for a printing slot
+    BYTE* c;  // C's slot x is c[2x]
     unsigned slots;
+    const BYTE* next;
+    unsigned width;
 
-    // The first pass; `step` is 1 for a scan to the right, -1 to the left. N's first
-    // `fed` slots take the luminance of the pixels of `next` meanwhile: the chain from
-    // slot to slot leaves the arithmetic units idle.
-    template <int step>
-    void Decide(const BYTE* next, unsigned fed) {
-        const std::ptrdiff_t first = step > 0 ? 0 : slots - 1;
-        BYTE* p = c + first;
-        std::ptrdiff_t sum = p[0];      // the slot being decided
-        std::ptrdiff_t open = p[step];  // the next one, with the shares it has so far
-        const auto slot = [&] {
-            const std::ptrdiff_t at = sum + kSumBias;
-            const std::int8_t k8 = t.k8[at];
-            const std::ptrdiff_t x = p - c;
-            share[x] = k8;
-            dots[x] = t.dot[at];
-            sum = open + k8;
-            open = t.add4[at][p[2 * step]];
-            p += step;
+    // The luminance of a pixel of the next row, all three weights multiplied: the scan
+    // loops are bound by their loads, not by their arithmetic.
+    static unsigned FreshLuminance(const BYTE* pixel) {
+        return (kWeightBlue * pixel[0] + kWeightGreen * pixel[1] + kWeightRed * pixel[2]) / 100;
+    }
+    static BYTE LuminanceAt(const BYTE* pixels, unsigned x) {
+        return static_cast<BYTE>(WeightedSum(pixels + 3 * x) / 100);
+    }
+    void Load(BYTE* n, unsigned x) const {
+        if (next != nullptr && x < width) n[2 * x] = LuminanceAt(next, x);
+    }
+
+    // One slot scanned to the right: ahead in this row 8 and 4, below 2 4 8 4 2 (of 29).
+    void StepRight(unsigned x) {
+        BYTE* const n = c + 1;  // N's slot i is n[2i]
+        const SlotShares s(t, c[2 * x]);
+        c[2 * x] = s.dot;
+        if (x + 1 < slots) c[2 * (x + 1)] = static_cast<BYTE>(s.add8[c[2 * (x + 1)]]);
+        if (x + 2 < slots) c[2 * (x + 2)] = static_cast<BYTE>(s.add4[c[2 * (x + 2)]]);
+        if (x >= 2) n[2 * (x - 2)] = static_cast<BYTE>(s.add2[n[2 * (x - 2)]]);
+        if (x >= 1) n[2 * (x - 1)] = static_cast<BYTE>(s.add4[n[2 * (x - 1)]]);
+        n[2 * x] = static_cast<BYTE>(s.add8[n[2 * x]]);
+        if (x + 1 < slots) n[2 * (x + 1)] = static_cast<BYTE>(s.add4[n[2 * (x + 1)]]);
+        if (x + 2 < slots) n[2 * (x + 2)] = static_cast<BYTE>(s.add2[n[2 * (x + 2)]]);
+    }
+
+    // One slot scanned to the left. The kernel is not the mirror of the rightward one:
+    // the slot below and ahead gets 1/29, and the last slot of the next row gets nothing
+    // from the two slots before it.
+    void StepLeft(unsigned x) {
+        BYTE* const n = c - 1;
+        const SlotShares s(t, c[2 * x]);
+        c[2 * x] = s.dot;
+        if (x >= 1) c[2 * (x - 1)] = static_cast<BYTE>(s.add8[c[2 * (x - 1)]]);
+        if (x >= 2) c[2 * (x - 2)] = static_cast<BYTE>(s.add4[c[2 * (x - 2)]]);
+        if (x >= 2) n[2 * (x - 2)] = static_cast<BYTE>(s.add2[n[2 * (x - 2)]]);
+        if (x >= 1) n[2 * (x - 1)] = static_cast<BYTE>(s.add1[n[2 * (x - 1)]]);
+        n[2 * x] = static_cast<BYTE>(s.add8[n[2 * x]]);
+        if (x + 1 <= slots - 2) n[2 * (x + 1)] = static_cast<BYTE>(s.add4[n[2 * (x + 1)]]);
+        if (x + 2 <= slots - 2) n[2 * (x + 2)] = static_cast<BYTE>(s.add2[n[2 * (x + 2)]]);
+    }
+
+    // The whole row to the right. Slots 2 ... slots - 4 run without bounds checks, with
+    // the open slot of C and the four open slots of N in registers: each N slot is
+    // stored once, after its last share, and loaded (x + 2) in the step that first
+    // shares into it.
+    void ScanRight() {
+        BYTE* const n = c + 1;
+        for (unsigned x : {0u, 1u, 2u, 3u, slots - 1}) Load(n, x);
+        StepRight(0);
+        StepRight(1);
+        BYTE* p = c + 4;  // C's slot 2
+        std::ptrdiff_t sum = p[0], open = p[2];
+        std::ptrdiff_t a = p[-3], b = p[-1], m = p[1], q = p[3];  // N slots x - 2 ... x + 1
+        const DiffusionTables& tables = t;
+        auto step = [&](std::ptrdiff_t fresh) {
+            const SlotShares s(tables, sum);
+            p[0] = DotOf(s.add8);
+            sum = open + s.k8;
+            open = s.add4[p[4]];
+            p[-3] = static_cast<BYTE>(s.add2[a]);
+            a = s.add4[b];
+            b = s.add8[m];
+            m = s.add4[q];
+            q = s.add2[fresh];
         };
-        unsigned i = 0;
-        for (; i < fed; ++i, next += 3) {
-            slot();
-            n[i] = LuminanceOf(next);
+        const unsigned interior = slots - 5;  // steps of slots 2 ... slots - 4
+        // Steps whose fresh N slot (x + 2) holds a pixel of the next row.
+        const unsigned fed = next == nullptr ? 0 : std::min(interior, width > 4 ? width - 4 : 0u);
+        if (fed != 0) {
+            const BYTE* pixel = next + 3 * 4;
+            for (BYTE* const end = p + 2 * fed; p != end; p += 2, pixel += 3) step(FreshLuminance(pixel));
         }
-        for (; i < slots; ++i) slot();
+        for (BYTE* const end = c + 2 * (slots - 3); p != end; p += 2) step(p[5]);
+        p[0] = t.clamp[sum + kSumBias];
+        p[2] = static_cast<BYTE>(open);
+        p[-3] = static_cast<BYTE>(a);
+        p[-1] = static_cast<BYTE>(b);
+        p[1] = static_cast<BYTE>(m);
+        p[3] = static_cast<BYTE>(q);
+        for (unsigned x = slots - 3; x < slots; ++x) StepRight(x);
     }
 
-    // The second pass after a scan to the right: slot j of N gets 2, 4, 8, 4 and 2 of 29
-    // of the errors of C's slots j - 2 ... j + 2, in that order.
-    void SpreadRight() const {
-        for (std::ptrdiff_t j = 0; j < std::ptrdiff_t{slots}; ++j) {
-            int v = n[j];
-            v = AddShare(v, share[j - 2] / 4);
-            v = AddShare(v, share[j - 1] / 2);
-            v = AddShare(v, share[j]);
-            v = AddShare(v, share[j + 1] / 2);
-            v = AddShare(v, share[j + 2] / 4);
-            n[j] = static_cast<BYTE>(v);
+    // The whole row to the left, the same way; the fresh N slot of step x is x - 2.
+    void ScanLeft() {
+        BYTE* const n = c - 1;
+        for (unsigned x : {0u, slots - 5, slots - 4, slots - 3, slots - 2, slots - 1}) Load(n, x);
+        StepLeft(slots - 1);
+        StepLeft(slots - 2);
+        StepLeft(slots - 3);
+        BYTE* p = c + 2 * (slots - 4);
+        std::ptrdiff_t sum = p[0], open = p[-2];
+        std::ptrdiff_t a = p[3], b = p[1], m = p[-1], q = p[-3];  // N slots x + 2 ... x - 1
+        const DiffusionTables& tables = t;
+        auto step = [&](std::ptrdiff_t fresh) {
+            const SlotShares s(tables, sum);
+            p[0] = DotOf(s.add8);
+            sum = open + s.k8;
+            open = s.add4[p[-4]];
+            p[3] = static_cast<BYTE>(s.add2[a]);
+            a = s.add4[b];
+            b = s.add8[m];
+            m = s.add1[q];
+            q = s.add2[fresh];
+        };
+        // Steps slots - 4 down to 3 have fresh slots slots - 6 down to 1: from memory while
+        // they lie past the width (or there is no next row), from the next row after that.
+        const unsigned interior = slots - 6;
+        const unsigned pastWidth = slots - 6 >= width ? slots - 6 - width + 1 : 0;
+        const unsigned unfed = next == nullptr ? interior : std::min(interior, pastWidth);
+        for (BYTE* const end = p - 2 * unfed; p != end; p -= 2) step(p[-5]);
+        if (next != nullptr) {
+            const BYTE* pixel = next + 3 * (slots - 6 - unfed);
+            for (BYTE* const end = c + 4; p != end; p -= 2, pixel -= 3) step(FreshLuminance(pixel));
         }
+        p[0] = t.clamp[sum + kSumBias];
+        p[-2] = static_cast<BYTE>(open);
+        p[3] = static_cast<BYTE>(a);
+        p[1] = static_cast<BYTE>(b);
+        p[-1] = static_cast<BYTE>(m);
+        p[-3] = static_cast<BYTE>(q);
+        for (unsigned x = 3; x-- > 0;) StepLeft(x);
     }
 
-    // After a scan to the left: 2, 1, 8, 4 and 2 of 29 of the errors of C's slots j + 2
-    // down to j - 2. The kernel is not the mirror of the rightward one, and the last slot
-    // of N gets nothing from the two slots before it.
-    void SpreadLeft() const {
-        const std::ptrdiff_t last = std::ptrdiff_t{slots} - 1;
-        for (std::ptrdiff_t j = 0; j < last; ++j) {
-            int v = n[j];
-            v = AddShare(v, share[j + 2] / 4);
-            v = AddShare(v, share[j + 1] / 8);
-            v = AddShare(v, share[j]);
-            v = AddShare(v, share[j - 1] / 2);
-            v = AddShare(v, share[j - 2] / 4);
-            n[j] = static_cast<BYTE>(v);
-        }
-        n[last] = static_cast<BYTE>(AddShare(n[last], share[last]));
-    }
-
-    // Packs the dots into the output row, slot x into byte x / 8 under mask 0x80 >> x % 8.
+    // Packs the dots left in C's slots into the output row, slot x into byte x / 8 under
+    // mask 0x80 >> x % 8. Four dot bytes sit in the low bytes of the 16-bit lanes of a
+    // word, printing where bit 7 is clear; one multiplication gathers the dots, first
+    // slot highest, in the top four bits.
     void PackDots(BYTE* out) const {
+        constexpr std::uint64_t kLaneBits = 0x0001000100010001ull;
+        constexpr std::uint64_t kGather = (1ull << 63) | (1ull << 46) | (1ull << 29) | (1ull << 12);
         for (unsigned k = 0; k < slots / 8; ++k) {
-            const BYTE* d = dots + 8 * k;
-            out[k] = static_cast<BYTE>(d[0] << 7 | d[1] << 6 | d[2] << 5 | d[3] << 4 | d[4] << 3 | d[5] << 2 |
-                                       d[6] << 1 | d[7]);
+            std::uint64_t front, back;
+            std::memcpy(&front, c + 16 * k, 8);
+            std::memcpy(&back, c + 16 * k + 8, 8);
+            const auto high = static_cast<unsigned>((((~front >> 7) & kLaneBits) * kGather) >> 60);
+            const auto low = static_cast<unsigned>((((~back >> 7) & kLaneBits) * kGather) >> 60);
+            out[k] = static_cast<BYTE>(high << 4 | low);
         }
     }
 };
@@ -299,50 +403,38 @@ int ConvertByFloydSteinberg(const BITMAPINFOHEADER* sourceHeader, const BYTE* so
     Frame frame;
     if (!ReadFrame(sourceHeader, sourceBits, destHeader, destBits, &frame)) return 0;
     const unsigned slots = static_cast<unsigned>(frame.dataBytes * 8);
-    // The two slot rows, the shares and the dots, each with its padding at both ends, and
-    // behind them the lookups (kept off the stack, where the compiler would address them
-    // through the stack pointer at the cost of an extra register).
-    const std::size_t rowBytes = slots + 2 * kRowPad;
+    // The slot rows, and behind them the lookups (kept off the stack, where the compiler
+    // would address them through the stack pointer at the cost of an extra register).
+    const std::size_t rowBytes = 2 * std::size_t{slots};
     constexpr std::size_t kAlign = alignof(DiffusionTables);
-    const std::size_t tablesAt = (4 * rowBytes + kAlign - 1) / kAlign * kAlign;
-    HeapPtr<BYTE> block = AllocArray<BYTE>(tablesAt + sizeof(DiffusionTables));
-    if (!block) return 0;
+    const std::size_t tablesAt = (rowBytes + kAlign - 1) / kAlign * kAlign;
+    HeapPtr<BYTE> rows = AllocArray<BYTE>(tablesAt + sizeof(DiffusionTables));
+    if (!rows) return 0;
     ToneTable g;
     BuildGammaTable(g, gamma);
-    auto* tables = new (block.get() + tablesAt) DiffusionTables;
+    auto* tables = new (rows.get() + tablesAt) DiffusionTables;
     tables->Build(g);
-    BYTE* c = block.get() + kRowPad;
-    BYTE* n = c + rowBytes;
-    auto* share = reinterpret_cast<std::int8_t*>(n + rowBytes);
-    BYTE* dots = n + 2 * rowBytes;
 
-    for (unsigned x = 0; x < frame.width; ++x) c[x] = LuminanceOf(sourceBits + 3 * x);
+    // Row 0 goes into the lane that is C on row 0.
+    for (unsigned x = 0; x < frame.width; ++x) rows.get()[2 * x] = DiffusionRow::LuminanceAt(sourceBits, x);
     for (unsigned y = 0; y < frame.height; ++y) {
         const bool right = y % 2 == 0;
-        DiffusionRow row{*tables, c, n, share, dots, slots};
-        // N starts from the next row's luminance and, past the width, from what C held
-        // there; row y + 1 is read before output row y (which ends before input row y + 1)
-        // is written.
-        const bool last = y + 1 == frame.height;
-        const BYTE* next = last ? nullptr : sourceBits + (y + 1) * frame.inStride;
-        const unsigned fed = last ? 0 : frame.width;
+        BYTE* const c = rows.get() + (right ? 0 : 1);
+        BYTE* const n = right ? c + 1 : c - 1;
+        // N keeps its slots past the width from row to row; they now sit in C's lane.
+        for (unsigned x = frame.width; x < slots; ++x) n[2 * x] = c[2 * x];
+        // Row y was read already; row y + 1 is read during the scan, before output row y
+        // (which ends before input row y + 1) is written.
+        const BYTE* next = y + 1 < frame.height ? sourceBits + (y + 1) * frame.inStride : nullptr;
+        DiffusionRow row{*tables, c, slots, next, frame.width};
         if (right) {
-            row.Decide<1>(next, fed);
+            row.ScanRight();
         } else {
-            row.Decide<-1>(next, fed);
-        }
-        if (!last) {
-            for (unsigned x = frame.width; x < slots; ++x) n[x] = c[x];
-            if (right) {
-                row.SpreadRight();
-            } else {
-                row.SpreadLeft();
-            }
+            row.ScanLeft();
         }
         BYTE* out = destBits + y * frame.outStride;
         row.PackDots(out);
         std::memset(out + frame.dataBytes, 0, frame.outStride - frame.dataBytes);
-        std::swap(c, n);
     }
     return 1;
 }
