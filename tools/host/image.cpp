@@ -88,9 +88,10 @@ bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
     return false;
 }
 
-bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
+bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error,
+                 const DecodeTarget* target) {
     if (IsPng(bytes)) return DecodePng(bytes, picture, error);
-    if (IsJpeg(bytes)) return DecodeJpeg(bytes, picture, error);
+    if (IsJpeg(bytes)) return DecodeJpeg(bytes, picture, error, target);
     if (IsBmp(bytes)) return DecodeBmp(bytes, picture, error);
     if (IsPnm(bytes)) return DecodePnm(bytes, picture, error);
     *error = kUnknownFormat;
@@ -215,7 +216,8 @@ bool DecodeImageFile(const std::string& path, Picture* picture, std::string* err
     return DecodeImageFile(path, &bytes, picture, error);
 }
 
-bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error) {
+bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error,
+                     const DecodeTarget* target) {
     ImageFile file;
     bytes->clear();
     if (!file.Open(path, error) || !file.Append(bytes, kProbeBytes, error)) return false;
@@ -229,5 +231,5 @@ bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* pictur
         if (file.Failed()) *error = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    return file.Append(bytes, kMaxImageFileBytes + 1, error) && DecodeImage(*bytes, picture, error);
+    return file.Append(bytes, kMaxImageFileBytes + 1, error) && DecodeImage(*bytes, picture, error, target);
 }

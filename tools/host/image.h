@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "fit.h"
 #include "wingdi.h"
 
 // Largest side and pixel count accepted: a card is 982 x 560 dots, so anything larger is
@@ -74,9 +75,22 @@ bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::strin
 // The same from the first bytes of a file of `fileSize` bytes: the sizes of the pixel data
 // are checked against the whole file. A false may only mean that `head` is too short.
 bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);
+// The page a picture is decoded for. A decoder that can decode at a reduced size (JPEG,
+// by its DCT scaling) may then give a smaller picture, no smaller than keeps the part the
+// fit places at least as large as the page rectangle it lands on; the card is the same but
+// for the fit's own rounding.
+struct DecodeTarget {
+    long pageWidth = 0;
+    long pageHeight = 0;
+    long dpiX = 0;
+    long dpiY = 0;
+    Fit fit = Fit::Contain;
+};
+
 // Decodes the whole picture; false with the reason (the picture is then undefined). A
 // picture that was decoded before keeps its memory for this one.
-bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error,
+                 const DecodeTarget* target = nullptr);
 
 // Reads a whole file, or its first `most` bytes when its size is known (a regular file);
 // false with the reason ("No such file or directory"). `fileSize`, when given, receives the
@@ -88,4 +102,5 @@ bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* erro
 bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error);
 bool DecodeImageFile(const std::string& path, Picture* picture, std::string* error);
 // DecodeImageFile reading the file into `bytes`, which keeps its memory for the next file.
-bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error);
+bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error,
+                     const DecodeTarget* target = nullptr);

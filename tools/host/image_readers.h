@@ -23,7 +23,9 @@ bool IsPnm(std::span<const std::uint8_t> bytes);
 bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
 bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+// With a target, decodes at the smallest DCT scale that the target allows.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error,
+                const DecodeTarget* target = nullptr);
 // The BMP and PNM probes read the headers from `head` and check the pixel data against the
 // whole file's size.
 bool ProbeBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);

@@ -35,6 +35,28 @@ void OnJpegMessage(j_common_ptr info, int level) {
     if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) FailJpeg(info);
 }
 
+// libjpeg-turbo scales by M / 8 in its inverse DCT, for M up to 8 (and beyond).
+constexpr unsigned kScaleDenominator = 8;
+
+// The smallest M for which the part of the picture that the fit places, at M / 8, still
+// has at least the pixels of the page rectangle it is drawn into, both ways (so that
+// drawing it stays a reduction); 8 when there is no target or no smaller M does.
+unsigned ScaleFor(long long width, long long height, const DecodeTarget* target) {
+    if (target == nullptr) return kScaleDenominator;
+    const Placement place = PlacePicture(static_cast<long>(width), static_cast<long>(height), target->pageWidth,
+                                         target->pageHeight, target->dpiX, target->dpiY, target->fit);
+    const long long sourceWidth = place.source.right - place.source.left;
+    const long long sourceHeight = place.source.bottom - place.source.top;
+    const long long destWidth = place.dest.right - place.dest.left;
+    const long long destHeight = place.dest.bottom - place.dest.top;
+    for (unsigned m = 1; m < kScaleDenominator; ++m) {
+        if (sourceWidth * m >= destWidth * kScaleDenominator && sourceHeight * m >= destHeight * kScaleDenominator) {
+            return m;
+        }
+    }
+    return kScaleDenominator;
+}
+
 // Colour spaces libjpeg turns into blue-green-red itself.
 bool CanConvert(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB; }
 
@@ -92,7 +114,8 @@ bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string
     return ok;
 }
 
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error,
+                const DecodeTarget* target) {
     Decompressor d{};
     RouteErrors(&d);
     if (setjmp(d.errors.jump) != 0) {
@@ -101,11 +124,18 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::stri
         return false;
     }
     Start(&d, bytes);
-    if (!CheckHeader(d.info, error) || !AllocatePicture(d.info.image_width, d.info.image_height, picture, error)) {
+    if (!CheckHeader(d.info, error)) {
         jpeg_destroy_decompress(&d.info);
         return false;
     }
+    d.info.scale_num = ScaleFor(d.info.image_width, d.info.image_height, target);
+    d.info.scale_denom = kScaleDenominator;
     d.info.out_color_space = JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&d.info);
+    if (!AllocatePicture(d.info.output_width, d.info.output_height, picture, error)) {
+        jpeg_destroy_decompress(&d.info);
+        return false;
+    }
     jpeg_start_decompress(&d.info);
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW row = picture->Row(static_cast<long>(d.info.output_scanline));

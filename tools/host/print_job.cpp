@@ -57,7 +57,9 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             break;
         }
         std::string error;
-        if (!DecodeImageFile(path, &bytes, &picture, &error)) {
+        // A large JPEG comes decoded at the reduced scale its place on the page needs.
+        const DecodeTarget target{device.PageWidth(), device.PageHeight(), device.DpiX(), device.DpiY(), request.fit};
+        if (!DecodeImageFile(path, &bytes, &picture, &error, &target)) {
             result.end = JobEnd::Failed;
             failure = path + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
             break;

@@ -290,6 +290,58 @@ TEST(ImageReaders, JpegDecodesCloseToThePixels) {
     }
 }
 
+// A JPEG decoded for the card's page comes at the smallest scale M/8 that keeps the part
+// the fit places at least as large as its rectangle on the page, both ways; without a
+// page it comes whole. The picture is of flat blocks, whose colours every scale keeps.
+TEST(ImageReaders, AJpegForAPageDecodesAtTheScaleItsPlaceNeeds) {
+    struct ScaleCase {
+        const char* name;
+        int width, height;
+        Fit fit;
+        long wantWidth, wantHeight;
+    };
+    const ScaleCase cases[] = {
+        // Placed 787 x 560: 4/8 keeps 800 x 600, 3/8 would give 600 x 450.
+        {"contain, 4:3", 1600, 1200, Fit::Contain, 800, 600},
+        // The cut part of 1600 x 962 fills 982 x 560: 5/8 (1000 x 601 of it), not 4/8 (800).
+        {"cover, 4:3", 1600, 1200, Fit::Cover, 1000, 750},
+        // The whole picture over the whole page: 5/8 again for the 982 across.
+        {"stretch, 4:3", 1600, 1200, Fit::Stretch, 1000, 750},
+        // Placed 982 x 140; 3/8 would give 750 wide.
+        {"contain, a wide strip", 2000, 300, Fit::Contain, 1000, 150},
+        // The page's own size, and a smaller picture, are drawn whole.
+        {"the page's size", 982, 560, Fit::Contain, 982, 560},
+        {"smaller than the page", 300, 200, Fit::Contain, 300, 200},
+    };
+    constexpr std::uint8_t kGreys[] = {40, 200};
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPicture picture(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint8_t grey = kGreys[(x < c.width / 2) != (y < c.height / 2)];
+                picture.Set(x, y, grey, grey, grey);
+            }
+        const Bytes jpeg = quorltest::JpegOf(picture);
+        const DecodeTarget page{982, 560, 312, 296, c.fit};
+        Picture scaled;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(jpeg, &scaled, &error, &page)) << error;
+        EXPECT_EQ(scaled.width, c.wantWidth);
+        EXPECT_EQ(scaled.height, c.wantHeight);
+        // The middle of each quarter keeps its grey.
+        for (const auto& [fx, fy] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}, std::pair{3, 3}}) {
+            const std::vector<std::uint8_t> got = quorltest::PixelOf(scaled, scaled.width * fx / 4, scaled.height * fy / 4);
+            const std::uint8_t want = kGreys[(fx < 2) != (fy < 2)];
+            EXPECT_NEAR(got[1], want, 4) << "quarter " << fx << "," << fy;
+        }
+        Picture whole;
+        ASSERT_TRUE(DecodeImage(jpeg, &whole, &error)) << error;
+        EXPECT_EQ(whole.width, c.width);
+        EXPECT_EQ(whole.height, c.height);
+    }
+}
+
 // Writes a little-endian 32-bit value into a file's bytes.
 void Poke32(Bytes* bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
