@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "image_readers.h"
@@ -161,7 +162,7 @@ bool UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
             eachByte([](unsigned l, unsigned a, unsigned) { return (l + a) / 2; });
             return true;
         case kPaeth:
-            eachByte(PaethOf);
+            eachByte([](unsigned l, unsigned a, unsigned u) { return PaethOf(l, a, u); });
             return true;
         default:
             return false;
@@ -203,15 +204,20 @@ bool DecodePlainPng(std::span<const std::uint8_t> bytes, Picture* picture) {
     const std::size_t rowBytes = std::size_t{png.width} * png.channels;
     const std::size_t inflatedBytes = (rowBytes + 1) * png.height;
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
-    const std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[inflatedBytes]);
-    if (!inflater || !rows) return false;
+    if (!inflater) return false;
+    ByteBuffer rows;
+    try {
+        rows.resize(inflatedBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     // The stream has to fill the rows exactly, as libpng wants it.
-    if (libdeflate_zlib_decompress(inflater.get(), png.deflated.data(), png.deflated.size(), rows.get(),
+    if (libdeflate_zlib_decompress(inflater.get(), png.deflated.data(), png.deflated.size(), rows.data(),
                                    inflatedBytes, nullptr) != LIBDEFLATE_SUCCESS) {
         return false;
     }
     return AllocatePicture(png.width, png.height, picture, &ignored) &&
-           Unfilter(rows.get(), rowBytes, png.channels, picture);
+           Unfilter(rows.data(), rowBytes, png.channels, picture);
 }
 
 // ---- libpng ----
