@@ -26,12 +26,38 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{64} << 20;
 // Largest image file read.
 inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{512} << 20;
 
-enum class ImageFormat { Png, Jpeg, Bmp, Pnm };
+enum class ImageFormat { Png, Jpeg, Bmp, Pnm, Gif, Tiff, WebP, Pdf };
 
 struct ImageInfo {
     ImageFormat format = ImageFormat::Png;
-    long width = 0;
+    long width = 0;   // pixels as stored (before any EXIF turn); a PDF's first page in points
     long height = 0;
+    int pages = 1;    // a PDF's pages; one for every other format
+};
+
+// The page a picture is decoded for. A decoder that can decode at a reduced size (JPEG,
+// by its DCT scaling) may then give a smaller picture, no smaller than keeps the part the
+// fit places at least as large as the page rectangle it lands on; the card is the same but
+// for the fit's own rounding.
+struct DecodeTarget {
+    long pageWidth = 0;
+    long pageHeight = 0;
+    long dpiX = 0;
+    long dpiY = 0;
+    Fit fit = Fit::Contain;
+};
+
+// How a picture is decoded.
+struct DecodeOptions {
+    // Turn the picture upright by the EXIF orientation of a JPEG or PNG (phone photos).
+    bool autorotate = true;
+    // A PDF page (from 0) and the resolution it is rendered at, across and down.
+    int page = 0;
+    double dpiX = 72;
+    double dpiY = 72;
+    // The page the picture is for, when it may come at a reduced size; whole when null.
+    // The rectangle is the upright picture's: a turned picture is decoded for it turned.
+    const DecodeTarget* target = nullptr;
 };
 
 // Memory for the buffers below; large blocks come straight from the system with their
@@ -88,24 +114,26 @@ bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::strin
 // The same from the first bytes of a file of `fileSize` bytes: the sizes of the pixel data
 // are checked against the whole file. A false may only mean that `head` is too short.
 bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);
-// The page a picture is decoded for. A decoder that can decode at a reduced size (JPEG,
-// by its DCT scaling) may then give a smaller picture, no smaller than keeps the part the
-// fit places at least as large as the page rectangle it lands on; the card is the same but
-// for the fit's own rounding.
-struct DecodeTarget {
-    long pageWidth = 0;
-    long pageHeight = 0;
-    long dpiX = 0;
-    long dpiY = 0;
-    Fit fit = Fit::Contain;
-};
-
 // Decodes the whole picture; false with the reason (the picture is then undefined). A
 // picture that was decoded before keeps its memory for this one.
-bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error,
-                 const DecodeTarget* target = nullptr);
+bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool DecodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options, Picture* picture,
+                 std::string* error);
+// The size of a PDF page (from 0) in points, as it is shown (its own turn applied); false
+// with the reason when the bytes are not a PDF or have no such page.
+bool PdfPageSize(std::span<const std::uint8_t> bytes, int page, double* width, double* height, std::string* error);
 
-// Reads a whole file, or its first `most` bytes when its size is known (a regular file);
+// The path that stands for standard input.
+inline constexpr char kStandardInputName[] = "-";
+// Whether the path is read as a stream that can be read only once: standard input, a pipe,
+// a device (anything but a regular file). Such a picture is read whole once and decoded
+// from memory.
+bool IsStreamPath(const std::string& path);
+// The path as messages name it ("standard input" for "-").
+std::string PictureName(const std::string& path);
+
+// Reads a whole file ("-": standard input), or its first `most` bytes when its size is
+// known (a regular file);
 // false with the reason ("No such file or directory"). `fileSize`, when given, receives the
 // size of the whole file.
 bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error,
@@ -115,5 +143,6 @@ bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* erro
 bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error);
 bool DecodeImageFile(const std::string& path, Picture* picture, std::string* error);
 // DecodeImageFile reading the file into `bytes`, which keeps its memory for the next file.
-bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error,
-                     const DecodeTarget* target = nullptr);
+bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error);
+bool DecodeImageFile(const std::string& path, const DecodeOptions& options, ByteBuffer* bytes, Picture* picture,
+                     std::string* error);
