@@ -136,7 +136,7 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& optio
         decoded = DecodePng(bytes, picture, error);
         if (decoded && options.autorotate) orientation = PngOrientation(bytes);
     } else if (IsJpeg(bytes)) {
-        decoded = DecodeJpeg(bytes, picture, options.autorotate ? &orientation : nullptr, error, options.target);
+        decoded = DecodeJpeg(bytes, picture, options.autorotate ? &orientation : nullptr, error);
     } else if (IsBmp(bytes)) {
         decoded = DecodeBmp(bytes, picture, error);
     } else if (IsPnm(bytes)) {

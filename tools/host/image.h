@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "fit.h"
 #include "wingdi.h"
 
 // Largest side and pixel count accepted: a card is 982 x 560 dots, so anything larger is
@@ -35,18 +34,6 @@ struct ImageInfo {
     int pages = 1;    // a PDF's pages; one for every other format
 };
 
-// The page a picture is decoded for. A decoder that can decode at a reduced size (JPEG,
-// by its DCT scaling) may then give a smaller picture, no smaller than keeps the part the
-// fit places at least as large as the page rectangle it lands on; the card is the same but
-// for the fit's own rounding.
-struct DecodeTarget {
-    long pageWidth = 0;
-    long pageHeight = 0;
-    long dpiX = 0;
-    long dpiY = 0;
-    Fit fit = Fit::Contain;
-};
-
 // How a picture is decoded.
 struct DecodeOptions {
     // Turn the picture upright by the EXIF orientation of a JPEG or PNG (phone photos).
@@ -55,9 +42,6 @@ struct DecodeOptions {
     int page = 0;
     double dpiX = 72;
     double dpiY = 72;
-    // The page the picture is for, when it may come at a reduced size; whole when null.
-    // The rectangle is the upright picture's: a turned picture is decoded for it turned.
-    const DecodeTarget* target = nullptr;
 };
 
 // Memory for the buffers below; large blocks come straight from the system with their

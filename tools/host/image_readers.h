@@ -27,8 +27,6 @@ bool IsPdf(std::span<const std::uint8_t> bytes);
 // EXIF orientations (1 upright ... 8), and the picture turned and mirrored upright from the
 // one given; false with the reason (no memory for the turned picture).
 inline constexpr int kUprightOrientation = 1;
-// Whether the orientation's upright picture has the stored picture's sides swapped (5 to 8).
-constexpr bool TurnsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 bool TurnUpright(int orientation, Picture* picture, std::string* error);
 // The orientation an EXIF block gives (the bytes after "Exif\0\0", or the TIFF header of a
 // PNG's eXIf chunk); upright when it gives none that is valid.
@@ -39,11 +37,8 @@ int PngOrientation(std::span<const std::uint8_t> bytes);
 bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
 bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
-// `orientation`, when given, receives the orientation of the file's EXIF block. With a
-// target, decodes at the smallest DCT scale that the target allows for the picture turned
-// by that orientation (upright without one).
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error,
-                const DecodeTarget* target = nullptr);
+// `orientation`, when given, receives the orientation of the file's EXIF block.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error);
 // The BMP and PNM probes read the headers from `head` and check the pixel data against the
 // whole file's size.
 bool ProbeBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);

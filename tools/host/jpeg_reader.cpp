@@ -40,28 +40,6 @@ void OnJpegMessage(j_common_ptr info, int level) {
     if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) FailJpeg(info);
 }
 
-// libjpeg-turbo scales by M / 8 in its inverse DCT, for M up to 8 (and beyond).
-constexpr unsigned kScaleDenominator = 8;
-
-// The smallest M for which the part of the picture that the fit places, at M / 8, still
-// has at least the pixels of the page rectangle it is drawn into, both ways (so that
-// drawing it stays a reduction); 8 when there is no target or no smaller M does.
-unsigned ScaleFor(long long width, long long height, const DecodeTarget* target) {
-    if (target == nullptr) return kScaleDenominator;
-    const Placement place = PlacePicture(static_cast<long>(width), static_cast<long>(height), target->pageWidth,
-                                         target->pageHeight, target->dpiX, target->dpiY, target->fit);
-    const long long sourceWidth = place.source.right - place.source.left;
-    const long long sourceHeight = place.source.bottom - place.source.top;
-    const long long destWidth = place.dest.right - place.dest.left;
-    const long long destHeight = place.dest.bottom - place.dest.top;
-    for (unsigned m = 1; m < kScaleDenominator; ++m) {
-        if (sourceWidth * m >= destWidth * kScaleDenominator && sourceHeight * m >= destHeight * kScaleDenominator) {
-            return m;
-        }
-    }
-    return kScaleDenominator;
-}
-
 // Colour spaces libjpeg turns into blue-green-red itself, and those it gives as CMYK.
 bool CanConvert(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB; }
 bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -148,8 +126,7 @@ bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string
     return ok;
 }
 
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error,
-                const DecodeTarget* target) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error) {
     Decompressor d{};
     RouteErrors(&d);
     // The CMYK row lives outside the jump's reach: a plain buffer freed on both paths.
@@ -160,25 +137,15 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orie
         return false;
     }
     Start(&d, bytes, orientation != nullptr);
-    if (!CheckHeader(d.info, error)) {
+    if (!CheckHeader(d.info, error) || !AllocatePicture(d.info.image_width, d.info.image_height, picture, error)) {
         jpeg_destroy_decompress(&d.info);
         return false;
     }
     if (orientation != nullptr) *orientation = OrientationOf(d.info);
-    // The fit places the upright picture, so a turned one's scale is found with its sides swapped.
-    const bool turned = orientation != nullptr && TurnsSides(*orientation);
-    d.info.scale_num = turned ? ScaleFor(d.info.image_height, d.info.image_width, target)
-                              : ScaleFor(d.info.image_width, d.info.image_height, target);
-    d.info.scale_denom = kScaleDenominator;
     const bool cmyk = IsCmyk(d.info.jpeg_color_space);
     const bool inverted = d.info.saw_Adobe_marker != FALSE;
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_calc_output_dimensions(&d.info);
-    if (!AllocatePicture(d.info.output_width, d.info.output_height, picture, error)) {
-        jpeg_destroy_decompress(&d.info);
-        return false;
-    }
-    if (cmyk) cmykRow.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(d.info.output_width) * 4]);
+    if (cmyk) cmykRow.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(d.info.image_width) * 4]);
     if (cmyk && !cmykRow) {
         jpeg_destroy_decompress(&d.info);
         *error = "not enough memory for the picture";

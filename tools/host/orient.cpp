@@ -73,7 +73,7 @@ int PngOrientation(std::span<const std::uint8_t> bytes) {
 
 bool TurnUpright(int orientation, Picture* picture, std::string* error) {
     if (orientation <= kUprightOrientation || orientation > kMostOrientation) return true;
-    const bool across = TurnsSides(orientation);
+    const bool across = orientation >= 5;  // the sides change places
     Picture upright;
     if (!AllocatePicture(across ? picture->height : picture->width, across ? picture->width : picture->height,
                          &upright, error))

@@ -127,10 +127,6 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     Picture scaled;
     DecodeOptions options;
     options.autorotate = request.autorotate;
-    // A large JPEG comes decoded at the reduced scale its place on the page needs, unless
-    // its pixels are drawn as they are: dot for dot, or scaled by nearest pixel here.
-    const DecodeTarget target{device.PageWidth(), device.PageHeight(), device.DpiX(), device.DpiY(), request.fit};
-    if (!request.dots && request.resample != Resample::Nearest) options.target = &target;
     for (JobPicture& job : pictures) {
         const std::string name = PictureName(job.path);
         const bool pdf = job.info.format == ImageFormat::Pdf;

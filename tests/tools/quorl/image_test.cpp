@@ -350,70 +350,6 @@ TEST(ImageReaders, JpegDecodesCloseToThePixels) {
     }
 }
 
-// A JPEG decoded for the card's page comes at the smallest scale M/8 that keeps the part
-// the fit places at least as large as its rectangle on the page, both ways; without a
-// page it comes whole. A photo stored turned by its EXIF orientation is scaled for its
-// place upright. The picture is of flat blocks, whose colours every scale keeps.
-TEST(ImageReaders, AJpegForAPageDecodesAtTheScaleItsPlaceNeeds) {
-    struct ScaleCase {
-        const char* name;
-        int width, height;  // upright
-        Fit fit;
-        long wantWidth, wantHeight;
-        int orientation = 1;
-    };
-    const ScaleCase cases[] = {
-        // Placed 787 x 560: 4/8 keeps 800 x 600, 3/8 would give 600 x 450.
-        {"contain, 4:3", 1600, 1200, Fit::Contain, 800, 600},
-        // The cut part of 1600 x 962 fills 982 x 560: 5/8 (1000 x 601 of it), not 4/8 (800).
-        {"cover, 4:3", 1600, 1200, Fit::Cover, 1000, 750},
-        // The whole picture over the whole page: 5/8 again for the 982 across.
-        {"stretch, 4:3", 1600, 1200, Fit::Stretch, 1000, 750},
-        // Placed 982 x 140; 3/8 would give 750 wide.
-        {"contain, a wide strip", 2000, 300, Fit::Contain, 1000, 150},
-        // The page's own size, and a smaller picture, are drawn whole.
-        {"the page's size", 982, 560, Fit::Contain, 982, 560},
-        {"smaller than the page", 300, 200, Fit::Contain, 300, 200},
-        // Stored 1200 x 1600 a quarter turn round: placed upright as the first case, 4/8.
-        // Scaled as stored (560 high from 1600) it would come at 3/8, 600 x 450 upright.
-        {"contain, 4:3 stored turned", 1600, 1200, Fit::Contain, 800, 600, 6},
-    };
-    constexpr std::uint8_t kGreys[] = {40, 200};
-    for (const ScaleCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const bool turned = c.orientation == 6;
-        const int storedWidth = turned ? c.height : c.width;
-        const int storedHeight = turned ? c.width : c.height;
-        TestPicture picture(storedWidth, storedHeight);
-        for (int y = 0; y < storedHeight; ++y)
-            for (int x = 0; x < storedWidth; ++x) {
-                // Orientation 6 puts the stored (x, y) at (height - 1 - y, x) upright.
-                const int ux = turned ? storedHeight - 1 - y : x;
-                const int uy = turned ? x : y;
-                const std::uint8_t grey = kGreys[(ux < c.width / 2) != (uy < c.height / 2)];
-                picture.Set(x, y, grey, grey, grey);
-            }
-        const Bytes jpeg = c.orientation == 1 ? quorltest::JpegOf(picture)
-                                              : quorltest::JpegWithOrientation(picture, c.orientation);
-        const DecodeTarget page{982, 560, 312, 296, c.fit};
-        Picture scaled;
-        std::string error;
-        ASSERT_TRUE(DecodeImage(jpeg, DecodeOptions{.target = &page}, &scaled, &error)) << error;
-        EXPECT_EQ(scaled.width, c.wantWidth);
-        EXPECT_EQ(scaled.height, c.wantHeight);
-        // The middle of each quarter keeps its grey.
-        for (const auto& [fx, fy] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}, std::pair{3, 3}}) {
-            const std::vector<std::uint8_t> got = quorltest::PixelOf(scaled, scaled.width * fx / 4, scaled.height * fy / 4);
-            const std::uint8_t want = kGreys[(fx < 2) != (fy < 2)];
-            EXPECT_NEAR(got[1], want, 4) << "quarter " << fx << "," << fy;
-        }
-        Picture whole;
-        ASSERT_TRUE(DecodeImage(jpeg, &whole, &error)) << error;
-        EXPECT_EQ(whole.width, c.width);
-        EXPECT_EQ(whole.height, c.height);
-    }
-}
-
 // CMYK and YCCK files, plain or in Adobe's inverted inks, come out in the colours they were
 // made from (flat blocks, so that only the colour conversion is looked at).
 TEST(ImageReaders, JpegInInksDecodesToItsColours) {
@@ -654,8 +590,6 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
     }
 }
 
-// The job decodes every picture into the same memory: each one gets its own size, pixels
-// and clear row padding, whatever was there before.
 // A file gamma makes the samples change on the way to the picture's colours; a damaged
 // check sum or a stream that does not fill the rows is refused with the decoder's reason.
 TEST(ImageReaders, PngOfAnotherGammaOrDamagedIsDecodedByTheFullReader) {
@@ -682,6 +616,8 @@ TEST(ImageReaders, PngOfAnotherGammaOrDamagedIsDecodedByTheFullReader) {
     EXPECT_NE(error.find("bad PNG data"), std::string::npos) << error;
 }
 
+// The job decodes every picture into the same memory: each one gets its own size, pixels
+// and clear row padding, whatever was there before.
 TEST(ImageReaders, APictureDecodedIntoUsedMemoryIsWhole) {
     Picture picture;
     std::string error;
