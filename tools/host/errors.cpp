@@ -29,7 +29,13 @@ std::string ErrorText(DWORD code) {
         case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name already exists";
         case ERROR_UNKNOWN_PRINTER_DRIVER: return "unknown printer driver";
         case ERROR_DLL_INIT_FAILED: return "the library refused to load";
-        case ERROR_CANCELLED: return "cancelled";
+        case ERROR_CANCELLED:
+        case ERROR_PRINT_CANCELLED: return "cancelled";
+        case ERROR_NOT_READY: return "printer not connected";
+        case ERROR_UNKNOWN_PORT:
+            return "a Windows port name, which this system has no port of; give a device (/dev/usb/lp0) or a file "
+                   "(FILE:card.prn)";
+        case ERROR_BAD_PATHNAME: return "it lies in the platform's data folder, where the printer store is";
         default: return "error " + std::to_string(code);
     }
 }

@@ -111,7 +111,8 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
         return kExitFailure;
     }
     std::string previewSource;
-    if (!args.preview.empty() && !JobFileFor(request.printer, request.output, &previewSource, &error)) {
+    if (!args.preview.empty() && (!JobFileFor(request.printer, request.output, &previewSource, &error) ||
+                                  !CheckPreviewPattern(args.preview, &error))) {
         ctx.err << "quorl print: " << error << "\n";
         return kExitFailure;
     }
@@ -120,6 +121,7 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     const bool showProgress = ctx.errIsTerminal && total >= kProgressFromCards;
     JobHooks hooks;
     hooks.stopRequested = [&ctx] { return ctx.stopSignal() != 0; };
+    hooks.waiting = [&ctx](const std::string& message) { ctx.err << "quorl print: " << message << "\n" << std::flush; };
     if (showProgress) {
         hooks.cardSent = [&ctx](int sent, int all) {
             ctx.err << "\rquorl print: " << sent << " of " << all << " cards sent" << std::flush;

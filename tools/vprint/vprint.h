@@ -215,8 +215,15 @@ Image ToImage(const Bitmap& bitmap);
 inline constexpr int kSheetGap = 16;
 inline constexpr int kSheetColumns = 4;
 Image ContactSheet(const std::vector<Image>& images);
-// Writes the picture as a PNG file; false with the reason in *error when it cannot.
+// Writes the picture as a PNG file (WriteOutputFile); false with the reason in *error.
 bool WritePng(const Image& image, const std::string& path, std::string* error);
+
+// Whether a file may be written at `path`: its folder exists and is not /dev or under it,
+// and the path is not there or is a regular file. False with the reason.
+bool CheckOutputFile(const std::string& path, std::string* error);
+// Writes the bytes to a new file beside `path` and renames it over `path`, so that the
+// path holds its old file or the whole new one; refused as CheckOutputFile says.
+bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error);
 
 // The file name of card `card` (1-based) of `cardCount`: the pattern's first "%d" becomes
 // the number; a pattern without "%d" names the only card as it is, and when there are

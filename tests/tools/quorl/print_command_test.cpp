@@ -137,13 +137,13 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
     EXPECT_EQ(refusedBytes.status, kExitFailure);
     EXPECT_EQ(refusedBytes.err, "quorl print: printer \"Full\": sending " + card + " failed: write error; 0 of 1 card "
-                                "went out whole\n");
+                                "reached the printer\n");
 
     qtest::FailWriteAt(3);
     const quorltest::CommandOutcome failed = RunQuorl(Print({card, card}));
     EXPECT_EQ(failed.status, kExitFailure);
-    EXPECT_EQ(failed.err, "quorl print: printer \"Card\": sending " + card + " failed: write error; 0 of 2 cards went "
-                          "out whole\n");
+    EXPECT_EQ(failed.err, "quorl print: printer \"Card\": sending " + card + " failed: write error; 0 of 2 cards "
+                          "reached the printer\n");
 }
 
 // A job that went out whole ends with one line on stderr: how many cards went to which
@@ -191,7 +191,7 @@ TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
 TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
     const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}), 15);
     EXPECT_EQ(outcome.status, kExitSignalBase + 15);
-    EXPECT_EQ(outcome.err, "quorl print: interrupted; nothing was sent\n");
+    EXPECT_EQ(outcome.err, "quorl print: cancelled; nothing was sent\n");
 }
 
 // --preview renders the cards from the bytes that went to the port file, as pages.

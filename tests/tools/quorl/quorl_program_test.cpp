@@ -135,8 +135,8 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     EXPECT_GT(decoded.EndedCards(), 0);
     EXPECT_LT(decoded.EndedCards(), 100);
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: interrupted; the job was ended after " +
-                                                        std::to_string(decoded.EndedCards()) + " of 100 cards\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: cancelled after " +
+                                                        std::to_string(decoded.EndedCards()) + " cards\n");
 }
 
 // The progress line appears when stderr is a terminal (here a pseudo-terminal) and not when
