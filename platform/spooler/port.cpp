@@ -250,7 +250,9 @@ DWORD Port::OpenFile(const std::string& path, const PortWait& wait) {
     }
     if (const DWORD locked = lock_.LockPath(target, wait); locked != ERROR_SUCCESS) return locked;
     const std::string folder = FolderOf(target);
-    const std::string prefix = "." + NameOf(target) + kTemporaryMark;
+    std::string prefix = ".";  // built by appending: GCC 12 misreports "." + string under -Wrestrict at -O3
+    prefix += NameOf(target);
+    prefix += kTemporaryMark;
     RemoveLeftovers(folder, prefix);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
