@@ -132,8 +132,9 @@ public:
     // Appends the next bytes to `bytes` until it holds `most` bytes or the file ends; false
     // with the reason (a read error, no memory, a file larger than kMaxImageFileBytes).
     bool Append(ByteBuffer* bytes, std::uint64_t most, std::string* error) {
-        const std::uint64_t limit = known_ > 0 ? std::min<std::uint64_t>(most, kMaxImageFileBytes + 1)
-                                               : kMaxImageFileBytes + 1;
+        // A file without a known size (a pipe, /dev/zero) is read no further than asked
+        // either: its head is looked at before memory is taken for the rest.
+        const std::uint64_t limit = std::min<std::uint64_t>(most, kMaxImageFileBytes + 1);
         try {
             std::uint64_t piece = known_ > 0 ? known_ + 1 - std::min<std::uint64_t>(known_, read_) : kReadPiece;
             while (bytes->size() < limit) {
@@ -200,7 +201,9 @@ bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error
     if (!ReadImageFile(path, &head, error, kProbeBytes, &fileSize)) return false;
     std::string headError;
     if (ProbeImageHead(head, fileSize, info, &headError)) return true;
-    if (head.size() >= fileSize) {
+    // The first bytes tell the format: what is no picture at all is refused on them.
+    const bool picture = IsPng(head) || IsJpeg(head) || IsBmp(head) || IsPnm(head);
+    if (head.size() >= fileSize || !picture) {
         *error = headError;
         return false;
     }

@@ -78,7 +78,7 @@ bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
 // picture that was decoded before keeps its memory for this one.
 bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 
-// Reads a whole file, or its first `most` bytes when its size is known (a regular file);
+// Reads a whole file, or its first `most` bytes;
 // false with the reason ("No such file or directory"). `fileSize`, when given, receives the
 // size of the whole file.
 bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error,
