@@ -83,6 +83,11 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
          kExitFailure,
          "", /* checked below: names the picture and says the file was left */
          with({})},
+        {"a new file and a job that fails",
+         {"-o", dir_.File("new.prn"), cut_},
+         kExitFailure,
+         "", /* the picture's reason; no file is made, not even the job word's four bytes */
+         with({})},
         {"a folder",
          {"-o", folder, card_},
          kExitFailure,

@@ -319,6 +319,29 @@ TEST_F(QuorlProgramTest, ConcurrentJobsOnOnePrinterGoOutOneAfterAnother) {
     EXPECT_EQ(decoded.EndedCards(), 1);
 }
 
+// A FIFO as the output with nothing reading it: the job says what it waits for, and
+// SIGTERM ends the wait; nothing was sent and the FIFO stays.
+TEST_F(QuorlProgramTest, SignalEndsTheWaitForAReaderOfAFifo) {
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child({"print", "-o", fifo, card_}, dir_.File("out"), dir_.File("err"));
+    const std::string waiting = "quorl print: waiting for " + fifo + ": nothing reads from it yet\n";
+    std::string err;
+    for (int k = 0; k < 500 && err != waiting; ++k) {
+        usleep(10000);
+        const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
+        err.assign(bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(err, waiting);
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(), kExitSignalBase + SIGTERM);
+    const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), waiting + "quorl print: cancelled; nothing was sent\n");
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // The progress line appears when stderr is a terminal (here a pseudo-terminal) and not when
 // it is a file (the test above).
 TEST_F(QuorlProgramTest, ProgressLineOnATerminal) {
