@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
-          binutils-mingw-w64-x86-64 libelf-dev)  # the resource compiler; the reader of library files
+          binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
+          libfreetype-dev fonts-dejavu-core)  # the user interface's text and its font
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick hyperfine time)
