@@ -33,6 +33,7 @@ bool FindJobTarget(const std::u16string& printer, const std::u16string& output, 
     const bool exists = ::stat(target->path.c_str(), &st) == 0;
     const bool device = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     target->file = !device && target->path.rfind("/dev/", 0) != 0;
+    target->existed = exists;
     return true;
 }
 

@@ -10,6 +10,7 @@
 struct JobTarget {
     std::string path;   // empty: the printer's port has no path (the tests' in-memory sink)
     bool file = false;  // a file, replaced only when the job ends well
+    bool existed = false;  // the file was there before the job
     bool queued = false;  // the printer keeps the job until its end and sends it then
     // Whether the cards reach the target only when the job has ended well.
     bool WholeAtTheEnd() const { return file || queued; }

@@ -132,7 +132,8 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     const bool atTheEnd = target.WholeAtTheEnd();
     result.cardsSent = atTheEnd && (how == CardDevice::Ending::Failed || !finished) ? 0 : watch.pages;
     const std::string reached = target.file && result.cardsSent == 0
-                                    ? "nothing reached " + target.path + ", which was left as it was"
+                                    ? "nothing reached " + target.path +
+                                          (target.existed ? ", which was left as it was" : ", which was not made")
                                     : CardsOf(result.cardsSent, result.cardsTotal) + " reached the printer";
     if (result.end == JobEnd::Failed) return refuse(JobEnd::Failed, failure + "; " + reached);
     if (!finished) {

@@ -86,7 +86,7 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
         {"a new file and a job that fails",
          {"-o", dir_.File("new.prn"), cut_},
          kExitFailure,
-         "", /* the picture's reason; no file is made, not even the job word's four bytes */
+         "", /* checked below; no file is made, not even the job word's four bytes */
          with({})},
         {"a folder",
          {"-o", folder, card_},
@@ -127,6 +127,10 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
     EXPECT_EQ(failing.err.rfind("quorl print: " + cut_ + ": ", 0), 0u) << failing.err;
     EXPECT_NE(failing.err.find("; nothing reached " + old + ", which was left as it was\n"), std::string::npos)
         << failing.err;
+    const std::string fresh = dir_.File("new.prn");
+    const quorltest::CommandOutcome unmade = RunQuorl(Print({"-o", fresh, cut_}));
+    EXPECT_NE(unmade.err.find("; nothing reached " + fresh + ", which was not made\n"), std::string::npos)
+        << unmade.err;
 }
 
 // A job that goes well replaces the file whole; through a symbolic link the file it names
