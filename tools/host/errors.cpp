@@ -35,7 +35,7 @@ std::string ErrorText(DWORD code) {
         case ERROR_UNKNOWN_PORT:
             return "a Windows port name, which this system has no port of; give a device (/dev/usb/lp0) or a file "
                    "(FILE:card.prn)";
-        case ERROR_BAD_PATHNAME: return "it lies in the platform's data folder, where the printer store is";
+        case ERROR_BAD_PATHNAME: return "it is inside quorl's own folder, which jobs are never written to";
         default: return "error " + std::to_string(code);
     }
 }

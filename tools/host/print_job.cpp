@@ -1,22 +1,24 @@
 // print_job.cpp — the job runner.
 #include "print_job.h"
 
+#include <cmath>
+
 #include "card_device.h"
 #include "image.h"
 #include "job_target.h"
 #include "printers.h"
+#include "resample.h"
 #include "splhost.h"
 #include "wide.h"
 
 namespace {
 
+constexpr double kPointsPerInch = 72.0;
+
 // "2 of 5 cards".
 std::string CardsOf(int sent, int total) {
     return std::to_string(sent) + " of " + std::to_string(total) + (total == 1 ? " card" : " cards");
 }
-
-// "3 cards", "1 card".
-std::string Cards(int count) { return std::to_string(count) + (count == 1 ? " card" : " cards"); }
 
 // What the spooler tells while the job runs, handed to the hooks.
 struct Watch {
@@ -52,12 +54,77 @@ private:
     }
 };
 
+// A picture of the job as the first look found it. A stream (standard input, a pipe) is
+// read whole then and decoded from `held`, as it cannot be read a second time.
+struct JobPicture {
+    std::string path;
+    ImageInfo info;
+    bool isHeld = false;
+    ByteBuffer held;
+};
+
+// Reads the picture's header (a stream's every byte); false with the reason.
+bool LookAt(const std::string& path, JobPicture* picture, std::string* error) {
+    picture->path = path;
+    picture->isHeld = IsStreamPath(path);
+    if (!picture->isHeld) return ProbeImageFile(path, &picture->info, error);
+    return ReadImageFile(path, &picture->held, error) && ProbeImage(picture->held, &picture->info, error);
+}
+
+// A PDF page rendered at the resolution that makes it the placement's size dot for dot,
+// and the placement of the rendered pixels. False with the reason.
+bool RenderPage(std::span<const std::uint8_t> bytes, int page, const PrintRequest& request, const CardDevice& device,
+                Picture* picture, Placement* placement, std::string* error) {
+    double width = 0;
+    double height = 0;
+    if (!PdfPageSize(bytes, page, &width, &height, error)) return false;
+    // In points the page is as wide as it is in pixels at 72 dpi, so it is placed like a
+    // picture of square pixels, and then rendered at the size it takes.
+    DecodeOptions options;
+    options.page = page;
+    Placement inPoints{};
+    if (request.dots) {
+        options.dpiX = static_cast<double>(device.DpiX());
+        options.dpiY = static_cast<double>(device.DpiY());
+    } else {
+        inPoints = PlacePicture(std::lround(width), std::lround(height), device.PageWidth(), device.PageHeight(),
+                                device.DpiX(), device.DpiY(), request.fit);
+        const RECTL& s = inPoints.source;
+        const RECTL& d = inPoints.dest;
+        options.dpiX = kPointsPerInch * (d.right - d.left) / (s.right - s.left);
+        options.dpiY = kPointsPerInch * (d.bottom - d.top) / (s.bottom - s.top);
+    }
+    if (!DecodeImage(bytes, options, picture, error)) return false;
+    if (request.dots) {
+        *placement = PlaceDots(picture->width, picture->height, device.PageWidth(), device.PageHeight());
+        return true;
+    }
+    // The rendered pixels of the placed part of the page, one to one into the destination.
+    const RECTL& d = inPoints.dest;
+    const long shownWidth = std::min<long>(d.right - d.left, picture->width);
+    const long shownHeight = std::min<long>(d.bottom - d.top, picture->height);
+    const auto left = static_cast<LONG>(std::lround(inPoints.source.left * options.dpiX / kPointsPerInch));
+    const auto top = static_cast<LONG>(std::lround(inPoints.source.top * options.dpiY / kPointsPerInch));
+    const LONG fromLeft = std::min<LONG>(left, static_cast<LONG>(picture->width - shownWidth));
+    const LONG fromTop = std::min<LONG>(top, static_cast<LONG>(picture->height - shownHeight));
+    placement->source = RECTL{fromLeft, fromTop, static_cast<LONG>(fromLeft + shownWidth),
+                              static_cast<LONG>(fromTop + shownHeight)};
+    placement->dest = RECTL{d.left, d.top, static_cast<LONG>(d.left + shownWidth), static_cast<LONG>(d.top + shownHeight)};
+    return true;
+}
+
+// Where the decoded picture lands on the page.
+Placement PlaceOnPage(const Picture& picture, const PrintRequest& request, const CardDevice& device) {
+    if (request.dots) return PlaceDots(picture.width, picture.height, device.PageWidth(), device.PageHeight());
+    return PlacePicture(picture.width, picture.height, device.PageWidth(), device.PageHeight(), device.DpiX(),
+                        device.DpiY(), request.fit);
+}
+
 }  // namespace
 
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     JobResult result;
     const int copies = request.settings.Copies();
-    result.cardsTotal = static_cast<int>(request.images.size()) * copies;
     const auto refuse = [&](JobEnd end, std::string message) {
         result.end = end;
         result.message = std::move(message);
@@ -74,11 +141,15 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         return refuse(JobEnd::Refused, same + ": it is the file the job would be written to; nothing was sent");
 
     // Every picture is looked at before the first byte goes out.
-    for (const std::string& path : request.images) {
-        ImageInfo info;
-        if (std::string error; !ProbeImageFile(path, &info, &error))
-            return refuse(JobEnd::Refused, path + ": " + error + "; nothing was sent");
+    std::vector<JobPicture> pictures(request.images.size());
+    int cards = 0;
+    for (std::size_t i = 0; i < request.images.size(); ++i) {
+        const std::string& path = request.images[i];
+        if (std::string error; !LookAt(path, &pictures[i], &error))
+            return refuse(JobEnd::Refused, PictureName(path) + ": " + error + "; nothing was sent");
+        cards += pictures[i].info.pages;
     }
+    result.cardsTotal = cards * copies;
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
@@ -87,40 +158,82 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     if (std::string error; !device.Open(driverPath, request.printer, devmode ? &*devmode : nullptr, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
     const auto stopped = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
-    if (stopped()) return refuse(JobEnd::Stopped, "cancelled; nothing was sent");
+    if (stopped()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
     Watch watch{&hooks, result.cardsTotal, 0};
     const JobWatch listening(&watch);
     if (std::string error; !device.StartJob(request.output, &error)) {
         std::string ignored;
         device.EndJob(CardDevice::Ending::Failed, &ignored);
         return refuse(stopped() ? JobEnd::Stopped : JobEnd::NotStarted,
-                      stopped() ? "cancelled; nothing was sent" : error + "; nothing was sent");
+                      stopped() ? "interrupted; nothing was sent" : error + "; nothing was sent");
     }
 
     std::string failure;
+    bool sendFailed = false;  // a card could not be sent (rather than read)
     // The file and the picture keep their memory from card to card.
     ByteBuffer bytes;
     Picture picture;
-    for (const std::string& path : request.images) {
-        if (stopped()) {
-            result.end = JobEnd::Stopped;
-            break;
+    Picture scaled;
+    DecodeOptions options;
+    options.autorotate = request.autorotate;
+    for (JobPicture& job : pictures) {
+        const std::string name = PictureName(job.path);
+        const bool pdf = job.info.format == ImageFormat::Pdf;
+        // A PDF's bytes are read once for all its pages.
+        if (pdf && !job.isHeld) {
+            std::string error;
+            if (!ReadImageFile(job.path, &job.held, &error)) {
+                result.end = JobEnd::Failed;
+                failure = name + ": " + error;
+                break;
+            }
+            job.isHeld = true;
         }
-        std::string error;
-        if (!DecodeImageFile(path, &bytes, &picture, &error)) {
-            result.end = JobEnd::Failed;
-            failure = path + ": " + error;
-            break;
+        for (int page = 0; page < job.info.pages && failure.empty(); ++page) {
+            if (stopped()) {
+                result.end = JobEnd::Stopped;
+                failure = "interrupted";
+                break;
+            }
+            std::string error;
+            Placement placement{};
+            bool decoded = false;
+            if (pdf) {
+                decoded = RenderPage(job.held, page, request, device, &picture, &placement, &error);
+            } else {
+                decoded = job.isHeld ? DecodeImage(job.held, options, &picture, &error)
+                                     : DecodeImageFile(job.path, options, &bytes, &picture, &error);
+                if (decoded) placement = PlaceOnPage(picture, request, device);
+            }
+            const std::string card = pdf ? name + " page " + std::to_string(page + 1) : name;
+            if (!decoded) {
+                result.end = JobEnd::Failed;
+                failure = card + ": " + error;
+                break;
+            }
+            // Nearest-pixel scaling is done here, so that the engine draws one to one.
+            const Picture* drawn = &picture;
+            if (!pdf && request.resample == Resample::Nearest && !request.dots) {
+                if (!ResampleNearest(picture, &placement, &scaled, &error)) {
+                    result.end = JobEnd::Failed;
+                    failure = card + ": " + error;
+                    break;
+                }
+                drawn = &scaled;
+            }
+            if (!device.PrintCard(*drawn, placement, &error)) {
+                // A cancel refuses the next page start, and the copies after it fail.
+                result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
+                failure = result.end == JobEnd::Stopped
+                              ? "interrupted"
+                              : PrinterLabel(request.printer) + ": sending " + card + " failed: " + error;
+                sendFailed = result.end == JobEnd::Failed;
+                break;
+            }
         }
-        const Placement placement = PlacePicture(picture.width, picture.height, device.PageWidth(),
-                                                 device.PageHeight(), device.DpiX(), device.DpiY(), request.fit);
-        if (!device.PrintCard(picture, placement, &error)) {
-            // A cancel refuses the next page start, and the copies after it fail.
-            result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
-            if (result.end == JobEnd::Failed)
-                failure = PrinterLabel(request.printer) + ": sending " + path + " failed: " + error;
-            break;
-        }
+        if (!failure.empty()) break;
+        job.held.clear();
+        job.held.shrink_to_fit();
     }
     std::string error;
     const CardDevice::Ending how = result.end == JobEnd::Failed    ? CardDevice::Ending::Failed
@@ -128,18 +241,20 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
                                                                   : CardDevice::Ending::Done;
     const bool finished = device.EndJob(how, &error);
     // Cards reach a file, or a queued printer, only with a job that was ended; a device as
-    // each of its pages ends.
+    // each of its pages ends. The cards counted are the pages the spooler saw end.
     const bool atTheEnd = target.WholeAtTheEnd();
     result.cardsSent = atTheEnd && (how == CardDevice::Ending::Failed || !finished) ? 0 : watch.pages;
-    const std::string reached = target.file && result.cardsSent == 0
-                                    ? "nothing reached " + target.path +
-                                          (target.existed ? ", which was left as it was" : ", which was not made")
-                                    : CardsOf(result.cardsSent, result.cardsTotal) + " reached the printer";
+    const std::string reached =
+        target.file && result.cardsSent == 0
+            ? "nothing reached " + target.path +
+                  (target.existed ? ", which was left as it was" : ", which was not made")
+        : sendFailed ? CardsOf(result.cardsSent, result.cardsTotal) + " went out whole"
+                     : "the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
     if (result.end == JobEnd::Failed) return refuse(JobEnd::Failed, failure + "; " + reached);
     if (!finished) {
         return refuse(JobEnd::Failed, error + "; " + (atTheEnd ? reached : "the cards may not have reached the printer"));
     }
-    if (result.end == JobEnd::Stopped) return refuse(JobEnd::Stopped, "cancelled after " + Cards(result.cardsSent));
+    if (result.end == JobEnd::Stopped) return refuse(JobEnd::Stopped, failure + "; " + reached);
     if (request.output.empty()) result.port = device.PortName();
     return result;
 }

@@ -9,7 +9,6 @@
 
 #include "commands.h"
 #include "splhost.h"
-#include "view_command.h"
 #include "winbase.h"
 
 namespace {
@@ -51,9 +50,6 @@ int main(int argc, char** argv) {
     ctx.stopSignal = [] { return static_cast<int>(g_stopSignal); };
 
     CLI::App app{"quorl — prints pictures on the card printer", "quorl"};
-    app.require_subcommand(1);
-    AddPrintCommand(app, ctx);
-    AddPrinterCommand(app, ctx);
-    AddViewCommand(app);
+    AddQuorlCommands(app, ctx);
     return RunCommandLine(app, std::vector<std::string>(argv, argv + argc), ctx);
 }

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands.h"
+#include "messages.h"
+#include "options.h"
 #include "vprint.h"
 
 namespace {
@@ -21,63 +23,71 @@ struct ViewArguments {
     std::string job;
     bool dump = false;
     bool page = false;
-    vprint::Orientation orientation = vprint::Orientation::Landscape;  // the driver's default
-    int lead = -1;
+    std::string orientation;  // empty: landscape, the driver's default
+    std::string lead;
     std::string output;
     std::string sheet;
 };
 
 constexpr char kDefaultPattern[] = "card-%d.png";
+// The job file that stands for standard input.
+constexpr char kStandardInput[] = "-";
+// The line lead a job may state: one byte's worth.
+constexpr long kMaxLead = 255;
+
+const Choices<vprint::Orientation> kViewOrientations = {{"landscape", vprint::Orientation::Landscape},
+                                                        {"portrait", vprint::Orientation::Portrait}};
+
 // A job of a card is well under a megabyte; this bounds what view reads into memory.
 constexpr std::uint64_t kMaxJobBytes = std::uint64_t{256} << 20;
 // Picture files (cards and sheets) one view writes at most, so that a job of blank cards
 // cannot fill a folder; a larger job is refused before anything is written.
 constexpr std::uint64_t kMaxPictureFiles = 1000;
 
-// The whole job file; false with the reason when it cannot be read. Only a regular file is
-// read: a folder, device, FIFO or socket is refused without waiting on it.
-bool ReadJobFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
+// Reads the descriptor to its end, within kMaxJobBytes; false with the reason.
+bool ReadAll(int fd, std::vector<std::uint8_t>* bytes, std::string* reason) {
+    constexpr std::size_t kPiece = 1 << 16;
+    for (;;) {
+        const std::size_t have = bytes->size();
+        if (have > kMaxJobBytes) {
+            *reason = "the job is larger than " + std::to_string(kMaxJobBytes) + " bytes";
+            return false;
+        }
+        bytes->resize(have + kPiece);
+        const ssize_t got = ::read(fd, bytes->data() + have, kPiece);
+        bytes->resize(have + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) return true;
+    }
+}
+
+// The whole job: standard input's bytes for "-", or the file's. Only a regular file is
+// read: a folder, device, FIFO or socket is refused without waiting on it. Files of the
+// kernel's folders tell no size, so every file is read to its end within the limit.
+bool ReadJob(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
+    if (path == kStandardInput) return ReadAll(STDIN_FILENO, bytes, reason);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *reason = std::string("cannot read: ") + std::strerror(errno);
+        *reason = std::strerror(errno);
         return false;
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
-        *reason = std::string("cannot read: ") + std::strerror(errno);
+        *reason = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
-        *reason = S_ISDIR(st.st_mode) ? "cannot read: it is a folder, not a job file"
-                                      : "cannot read: it is not a regular file (a device, FIFO or socket)";
+        *reason = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file (a device, FIFO or socket)";
         ok = false;
     } else if (static_cast<std::uint64_t>(st.st_size) > kMaxJobBytes) {
-        *reason = "cannot read: the file is " + std::to_string(st.st_size) + " bytes; a job may have at most " +
+        *reason = "the file is " + std::to_string(st.st_size) + " bytes; a job may have at most " +
                   std::to_string(kMaxJobBytes) + " bytes";
         ok = false;
     }
-    // Files of the kernel's folders tell no size: read to their end, within the limit.
-    constexpr std::size_t kPiece = 1 << 16;
-    while (ok) {
-        const std::size_t have = bytes->size();
-        if (have > kMaxJobBytes) {
-            *reason = "cannot read: the job is larger than " + std::to_string(kMaxJobBytes) + " bytes";
-            ok = false;
-            break;
-        }
-        bytes->resize(have + kPiece);
-        const ssize_t got = ::read(fd, bytes->data() + have, kPiece);
-        if (got < 0 && errno == EINTR) {
-            bytes->resize(have);
-            continue;
-        }
-        if (got < 0) {
-            *reason = std::string("cannot read: ") + std::strerror(errno);
-            ok = false;
-            break;
-        }
-        bytes->resize(have + static_cast<std::size_t>(got));
-        if (got == 0) break;
-    }
+    ok = ok && ReadAll(fd, bytes, reason);
     ::close(fd);
     return ok;
 }
@@ -114,12 +124,20 @@ private:
 // Runs the command; the exit status. The job is read twice, card by card: once to count
 // its cards (and refuse a job that would write too many files), once to list, render and
 // write them; only one card (and one sheet) is held at a time.
-int RunView(const ViewArguments& args) {
+int RunView(const ViewArguments& args, CommandContext& ctx) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!ReadJobFile(args.job, &bytes, &reason)) {
-        std::cerr << "quorl view: " << args.job << ": " << reason << "\n";
-        return 1;
+    const std::string jobName = args.job == kStandardInput ? "standard input" : args.job;
+    long lead = -1;
+    if (!args.lead.empty() && ReadWhole("--lead", args.lead, &lead, &reason) && (lead < 0 || lead > kMaxLead))
+        reason = "--lead: " + args.lead + " is out of range (0 to " + std::to_string(kMaxLead) + ")";
+    if (!reason.empty()) {
+        WriteError(ctx.err, reason + " (see quorl view --help)");
+        return kExitUsage;
+    }
+    if (!ReadJob(args.job, &bytes, &reason)) {
+        WriteError(ctx.err, jobName + ": cannot read: " + reason);
+        return kExitFailure;
     }
     const bool writeCards = !args.dump || !args.output.empty();
     const bool writeSheets = !args.sheet.empty();
@@ -127,28 +145,28 @@ int RunView(const ViewArguments& args) {
     const std::uint64_t sheets = (static_cast<std::uint64_t>(count) + vprint::kSheetCards - 1) / vprint::kSheetCards;
     const std::uint64_t files = (writeCards ? static_cast<std::uint64_t>(count) : 0) + (writeSheets ? sheets : 0);
     if (files > kMaxPictureFiles) {
-        std::cerr << "quorl view: " << args.job << ": the job holds " << count << " cards, which would make " << files
-                  << " picture files; at most " << kMaxPictureFiles
-                  << " are written (use --dump alone, or view a shorter job)\n";
-        return 1;
+        WriteError(ctx.err, jobName + ": the job holds " + std::to_string(count) + " cards, which would make " +
+                                std::to_string(files) + " picture files; at most " + std::to_string(kMaxPictureFiles) +
+                                " are written (use --dump alone, or view a shorter job)");
+        return kExitFailure;
     }
 
     vprint::ViewOptions options;
     options.page = args.page;
-    options.layout.orientation = args.orientation;
-    options.layout.leadBytes = args.lead;
+    options.layout.orientation = Chosen(kViewOrientations, args.orientation).value_or(vprint::Orientation::Landscape);
+    options.layout.leadBytes = static_cast<int>(lead);
     const std::string pattern = args.output.empty() ? kDefaultPattern : args.output;
     SheetWriter sheet(args.sheet, count);
     std::string problem;  // the first file that could not be written; nothing is written after it
     int listedCard = 0;
     const vprint::Job job = vprint::StreamJob(bytes, [&](const vprint::Card& card, int number,
                                                          std::span<const vprint::Command> commands) {
-        if (args.dump) std::cout << vprint::DumpCommands(commands, &listedCard);
+        if (args.dump) ctx.out << vprint::DumpCommands(commands, &listedCard);
         if ((!writeCards && !writeSheets) || !problem.empty()) return;
         bool clipped = false;
         vprint::Image image = vprint::CardImage(card, options, &clipped);
         if (clipped)
-            std::cerr << "quorl view: " << args.job << ": card " << number << ": ink outside the picture was left out\n";
+            WriteWarning(ctx.err, jobName + ": card " + std::to_string(number) + ": ink outside the picture was left out");
         const std::string name = vprint::CardFileName(pattern, number, count);
         if (writeCards && !vprint::WritePng(image, name, &reason)) {
             problem = name + ": cannot write: " + reason;
@@ -157,50 +175,50 @@ int RunView(const ViewArguments& args) {
         if (writeSheets) sheet.Add(std::move(image), &problem);
     });
     if (args.dump) {
-        std::cout << vprint::DumpCommands(job.commands, &listedCard);
-        if (job.error) std::cout << vprint::DumpError(*job.error);
+        ctx.out << vprint::DumpCommands(job.commands, &listedCard);
+        if (job.error) ctx.out << vprint::DumpError(*job.error);
     }
     if (problem.empty() && writeSheets) sheet.Flush(&problem);
     int status = 0;
     if (job.error) {
-        std::cerr << "quorl view: " << args.job << ": " << job.error->message << "\n";
-        status = 1;
+        WriteError(ctx.err, jobName + ": " + job.error->message);
+        status = kExitFailure;
     } else if (count == 0) {
-        std::cerr << "quorl view: " << args.job << ": the job holds no card\n";
-        status = 1;
+        WriteError(ctx.err, jobName + ": the job holds no card");
+        status = kExitFailure;
     }
     if (!problem.empty()) {
-        std::cerr << "quorl view: " << problem << "\n";
-        status = 1;
+        WriteError(ctx.err, problem);
+        status = kExitFailure;
     }
     return status;
 }
 
 }  // namespace
 
-void AddViewCommand(CLI::App& app) {
+void AddViewCommand(CLI::App& app, CommandContext& ctx) {
     auto args = std::make_shared<ViewArguments>();
     // Without --page a picture is the printer's frame, the same size for every card: a
     // portrait page stands upright in it, a landscape page lies turned; --page turns it back.
     CLI::App* view = app.add_subcommand(
         "view", "Check a job file and render its cards as PNG files: the printer's frame, where a portrait page "
                 "stands upright and a landscape page lies turned (--page shows the pages upright)");
-    view->add_option("JOB", args->job, "The job's bytes as the printer receives them")->required();
+    view->add_option("JOB", args->job, "The job's bytes as the printer receives them; - reads standard input")
+        ->required();
     view->add_flag("--dump", args->dump, "List every command (offset, command, arguments) instead of writing cards");
     view->add_flag("--page", args->page, "Turn each card back into the page the driver printed");
-    const std::map<std::string, vprint::Orientation> orientations{{"portrait", vprint::Orientation::Portrait},
-                                                                  {"landscape", vprint::Orientation::Landscape}};
-    view->add_option("--orientation", args->orientation, "The page's orientation for --page: portrait or landscape (default landscape, as the driver prints)")
-        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
-        ->type_name("portrait|landscape");
+    view->add_option("--orientation", args->orientation,
+                     "The page's orientation for --page: portrait or landscape (default landscape, as the driver "
+                     "prints)")
+        ->transform(OneOf(kViewOrientations));
     view->add_option("--lead", args->lead,
-                     "Zero bytes before each line's dots for --page (default 13; 12 for black-and-white landscape)")
-        ->check(CLI::Range(0, 255));
+                     "Zero bytes before each line's dots for --page, 0 to 255 (default 13; 12 for black-and-white "
+                     "landscape)");
     view->add_option("-o,--output", args->output, "Card file names; %d is the card number (default card-%d.png)");
     view->add_option("--sheet", args->sheet,
                      "Also write the cards on contact sheets, 20 to a sheet; with more, %d is the sheet's number");
-    view->callback([args] {
-        const int status = RunView(*args);
+    view->callback([args, &ctx] {
+        const int status = RunView(*args, ctx);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

@@ -127,7 +127,7 @@ TEST_P(JobFaultsTest, EveryWriteFailingInTurnEndsTheJobAfterTheWholeCards) {
                 EXPECT_NE(result.message.find("nothing was sent"), std::string::npos) << result.message;
             } else {
                 EXPECT_EQ(result.end, JobEnd::Failed);
-                EXPECT_NE(result.message.find(count + " reached the printer"), std::string::npos) << result.message;
+                EXPECT_NE(result.message.find(count + " went out whole"), std::string::npos) << result.message;
             }
             EXPECT_EQ(result.message.rfind("printer \"Card\": ", 0), 0u) << result.message;
             // Nothing after the failing write: the job stops there.
@@ -170,7 +170,7 @@ TEST_F(JobFaultTest, FailedCopyCountsEveryCopyThatWentOutWhole) {
     const JobResult result = RunWith(settings, [&] { qtest::FailWriteAt(static_cast<int>(ends[3]) + 1); });
     EXPECT_EQ(result.end, JobEnd::Failed);
     EXPECT_EQ(result.cardsSent, 3);
-    EXPECT_NE(result.message.find("3 of 4 cards reached the printer"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("3 of 4 cards went out whole"), std::string::npos) << result.message;
     EXPECT_EQ(quorltest::DecodeJob(qtest::WrittenBytes()).EndedCards(), 3);
 }
 

@@ -76,7 +76,7 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
         {"the output is a picture of the job",
          {"-o", card_, card_},
          kExitFailure,
-         "quorl print: " + card_ + ": it is the file the job would be written to; nothing was sent\n",
+         "quorl: error: " + card_ + ": it is the file the job would be written to; nothing was sent\n",
          with({})},
         {"an existing file and a job that fails",
          {"-o", old, card_, cut_},
@@ -90,23 +90,23 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
          with({})},
         {"a folder",
          {"-o", folder, card_},
-         kExitFailure,
-         "quorl print: " + folder + ": cannot open it: access denied; nothing was sent\n",
+         kExitUsage,
+         "quorl: error: --output: " + folder + " is a directory; give a file name (see quorl print --help)\n",
          with({})},
         {"a device that is not there",
          {"-o", "/dev/quorl-no-such-printer", card_},
          kExitFailure,
-         "quorl print: /dev/quorl-no-such-printer: cannot open it: printer not connected; nothing was sent\n",
+         "quorl: error: /dev/quorl-no-such-printer: cannot open it: printer not connected; nothing was sent\n",
          with({})},
         {"a full device",
          {"-o", "/dev/full", card_},
          kExitFailure,
-         "quorl print: printer \"Card\": sending " + card_ + " failed: write error; 0 of 1 card reached the printer\n",
+         "quorl: error: printer \"Card\": sending " + card_ + " failed: write error; 0 of 1 card went out whole\n",
          with({})},
         {"a Windows port name",
          {"-o", "LPT1:", card_},
          kExitFailure,
-         "quorl print: LPT1:: cannot open it: a Windows port name, which this system has no port of; give a device "
+         "quorl: error: LPT1:: cannot open it: a Windows port name, which this system has no port of; give a device "
          "(/dev/usb/lp0) or a file (FILE:card.prn); nothing was sent\n",
          with({})},
     };
@@ -124,7 +124,7 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
     }
     EXPECT_FALSE(fs::exists("/dev/quorl-no-such-printer"));
     const quorltest::CommandOutcome failing = RunQuorl(Print({"-o", old, card_, cut_}));
-    EXPECT_EQ(failing.err.rfind("quorl print: " + cut_ + ": ", 0), 0u) << failing.err;
+    EXPECT_EQ(failing.err.rfind("quorl: error: " + cut_ + ": ", 0), 0u) << failing.err;
     EXPECT_NE(failing.err.find("; nothing reached " + old + ", which was left as it was\n"), std::string::npos)
         << failing.err;
     const std::string fresh = dir_.File("new.prn");
@@ -170,17 +170,17 @@ TEST_F(OutputCasesTest, PortsThatCannotBeOneAreRefusedWhenStored) {
                  "(FILE:card.prn)"},
         {"\\\\server\\cards", "a Windows port name, which this system has no port of; give a device (/dev/usb/lp0) "
                               "or a file (FILE:card.prn)"},
-        {home.path() + "/printers/Desk.json", "it lies in the platform's data folder, where the printer store is"},
-        {"FILE:" + home.path() + "/x.prn", "it lies in the platform's data folder, where the printer store is"},
+        {home.path() + "/printers/Desk.json", "it is inside quorl's own folder, which jobs are never written to"},
+        {"FILE:" + home.path() + "/x.prn", "it is inside quorl's own folder, which jobs are never written to"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
         const quorltest::CommandOutcome added = RunQuorl({"printer", "add", "Other", "--port", c.port});
         EXPECT_EQ(added.status, kExitFailure);
-        EXPECT_EQ(added.err, "quorl printer add: printer \"Other\": cannot add it: " + c.reason + "\n");
+        EXPECT_EQ(added.err, "quorl: error: printer \"Other\": cannot add it: " + c.reason + "\n");
         const quorltest::CommandOutcome changed = RunQuorl({"printer", "set", "Desk", "--port", c.port});
         EXPECT_EQ(changed.status, kExitFailure);
-        EXPECT_EQ(changed.err, "quorl printer set: printer \"Desk\": cannot change it: " + c.reason + "\n");
+        EXPECT_EQ(changed.err, "quorl: error: printer \"Desk\": cannot change it: " + c.reason + "\n");
     }
     // A drive path lies in the data folder's drive folders, which is where it belongs.
     EXPECT_EQ(RunQuorl({"printer", "set", "Desk", "--port", "c:\\out\\card.prn"}).status, 0);
@@ -188,7 +188,7 @@ TEST_F(OutputCasesTest, PortsThatCannotBeOneAreRefusedWhenStored) {
     ASSERT_EQ(RunQuorl({"printer", "set", "Desk", "--port", "/dev/quorl-unplugged"}).status, 0);
     const quorltest::CommandOutcome job = RunQuorl(Print({"-P", "Desk", card_}));
     EXPECT_EQ(job.status, kExitFailure);
-    EXPECT_EQ(job.err, "quorl print: printer \"Desk\": cannot open its port \"/dev/quorl-unplugged\": printer not "
+    EXPECT_EQ(job.err, "quorl: error: printer \"Desk\": cannot open its port \"/dev/quorl-unplugged\": printer not "
                        "connected; nothing was sent\n");
     EXPECT_FALSE(fs::exists("/dev/quorl-unplugged"));
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "job_bytes.h"
+#include "commands.h"
 #include "view_command.h"
 #include "vprint.h"
 
@@ -41,21 +43,14 @@ protected:
     // Runs `quorl view ARGS`; the exit status, with stdout and stderr kept.
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"quorl", "view"});
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        CLI::App app{"quorl"};
-        app.require_subcommand(1);
-        AddViewCommand(app);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            app.parse(static_cast<int>(argv.size()), argv.data());
-        } catch (const CLI::ParseError& e) {
-            status = app.exit(e);
-        }
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
+        std::ostringstream out;
+        std::ostringstream err;
+        CommandContext ctx{out, err};
+        CLI::App app{"quorl", "quorl"};
+        AddQuorlCommands(app, ctx);
+        const int status = RunCommandLine(app, args, ctx);
+        out_ = out.str();
+        err_ = err.str();
         return status;
     }
 
@@ -86,7 +81,7 @@ TEST_F(ViewCommand, FailedCheckExitsNonZeroNamingFileAndOffsetAndStillRenders) {
     bytes.resize(bytes.size() - 2);  // the second card loses the end of FF ESC 2
     WriteJob("broken.bin", bytes);
     EXPECT_EQ(Run({"broken.bin", "-o", "out-%d.png", "--sheet", "sheet.png"}), 1);
-    EXPECT_EQ(err_, "quorl view: broken.bin: offset 32: expected ESC 2 after FF, found the end of the job\n");
+    EXPECT_EQ(err_, "quorl: error: broken.bin: offset 32: expected ESC 2 after FF, found the end of the job\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"broken.bin", "out-1.png", "out-2.png", "sheet.png"}));
 }
 
@@ -106,18 +101,18 @@ TEST_F(ViewCommand, DumpListsTheCommandsAndWritesNoCards) {
 TEST_F(ViewCommand, PageViewInLandscapeWarnsOfInkOutsideThePage) {
     WriteJob("job.bin", JobBytes().Word().Preamble().Mono(0, {0x80}).End().bytes);
     EXPECT_EQ(Run({"job.bin", "--page", "--orientation", "landscape", "-o", "page.png"}), 0);
-    EXPECT_EQ(err_, "quorl view: job.bin: card 1: ink outside the picture was left out\n");
+    EXPECT_EQ(err_, "quorl: warning: job.bin: card 1: ink outside the picture was left out\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"job.bin", "page.png"}));
 }
 
 TEST_F(ViewCommand, UnreadableFilesAndUnwritablePicturesFail) {
     EXPECT_EQ(Run({"missing.bin"}), 1);
-    EXPECT_EQ(err_, "quorl view: missing.bin: cannot read: No such file or directory\n");
+    EXPECT_EQ(err_, "quorl: error: missing.bin: cannot read: No such file or directory\n");
 
     WriteJob("job.bin", TwoCards());
     EXPECT_EQ(Run({"job.bin", "-o", "no/such/folder/c%d.png"}), 1);
     // The first file that cannot be written ends the writing, in one line.
-    EXPECT_EQ(err_, "quorl view: no/such/folder/c1.png: cannot write: No such file or directory\n");
+    EXPECT_EQ(err_, "quorl: error: no/such/folder/c1.png: cannot write: No such file or directory\n");
 }
 
 // What is not a job file ends in one line and status 1, never an abort or a wait: a folder,
@@ -132,12 +127,12 @@ TEST_F(ViewCommand, WhatIsNotAJobWithCardsFailsInOneLine) {
         std::string job;
         std::string err;
     } cases[] = {
-        {"folder", "quorl view: folder: cannot read: it is a folder, not a job file\n"},
-        {"/dev/null", "quorl view: /dev/null: cannot read: it is not a regular file (a device, FIFO or socket)\n"},
-        {"fifo", "quorl view: fifo: cannot read: it is not a regular file (a device, FIFO or socket)\n"},
-        {"/proc/self/mem", "quorl view: /proc/self/mem: cannot read: Input/output error\n"},
-        {"empty.bin", "quorl view: empty.bin: offset 0: expected the job word 00 00 00 00, found the end of the job\n"},
-        {"word.bin", "quorl view: word.bin: the job holds no card\n"},
+        {"folder", "quorl: error: folder: cannot read: it is a directory\n"},
+        {"/dev/null", "quorl: error: /dev/null: cannot read: it is not a regular file (a device, FIFO or socket)\n"},
+        {"fifo", "quorl: error: fifo: cannot read: it is not a regular file (a device, FIFO or socket)\n"},
+        {"/proc/self/mem", "quorl: error: /proc/self/mem: cannot read: Input/output error\n"},
+        {"empty.bin", "quorl: error: empty.bin: offset 0: expected the job word 00 00 00 00, found the end of the job\n"},
+        {"word.bin", "quorl: error: word.bin: the job holds no card\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
@@ -149,7 +144,7 @@ TEST_F(ViewCommand, WhatIsNotAJobWithCardsFailsInOneLine) {
     // --dump lists the job word, then says the same.
     EXPECT_EQ(Run({"word.bin", "--dump"}), 1);
     EXPECT_EQ(out_, "       0  00 00 00 00 job word\n");
-    EXPECT_EQ(err_, "quorl view: word.bin: the job holds no card\n");
+    EXPECT_EQ(err_, "quorl: error: word.bin: the job holds no card\n");
 }
 
 // Every card picture has the frame's size, whatever the card holds; sheets hold 20 cards
@@ -193,7 +188,7 @@ TEST_F(ViewCommand, JobOfTooManyCardsWritesNothingAndSaysHowMany) {
     for (int k = 0; k < 1001; ++k) job.Preamble().End();
     WriteJob("job.bin", job.bytes);
     EXPECT_EQ(Run({"job.bin"}), 1);
-    EXPECT_EQ(err_, "quorl view: job.bin: the job holds 1001 cards, which would make 1001 picture files; at most "
+    EXPECT_EQ(err_, "quorl: error: job.bin: the job holds 1001 cards, which would make 1001 picture files; at most "
                     "1000 are written (use --dump alone, or view a shorter job)\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"job.bin"});
     EXPECT_EQ(Run({"job.bin", "--dump"}), 0) << err_;
