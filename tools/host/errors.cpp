@@ -14,6 +14,7 @@ std::string ErrorText(DWORD code) {
         case ERROR_OUTOFMEMORY: return "not enough memory";
         case ERROR_INVALID_DATA: return "its stored form cannot be read";
         case ERROR_WRITE_FAULT: return "write error";
+        case ERROR_DISK_FULL: return "no room left on the disk or device";
         case ERROR_READ_FAULT: return "read error";
         case ERROR_NOT_SUPPORTED: return "not supported";
         case ERROR_FILE_EXISTS:

@@ -2,6 +2,8 @@
 // a picture is never written over, device ports must be there, Windows port names and the
 // platform's own folder are refused. Each case: the message, the exit status and what is
 // left on disk.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,32 @@ namespace {
 namespace fs = std::filesystem;
 using quorltest::Bytes;
 using quorltest::RunQuorl;
+
+// A disk that takes no more than `bytes` of a file from this process (its file size limit;
+// SIGXFSZ ignored, so that the write fails with EFBIG instead), put back when it goes. With
+// no bytes given it changes nothing.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (bytes == 0) return;
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limit{bytes, saved_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        oldAction_ = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        if (!set_) return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldAction_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+    sighandler_t oldAction_ = SIG_DFL;
+};
 
 class OutputCasesTest : public quorltest::PlatformTest {
 protected:
@@ -60,6 +88,14 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
     const std::string folder = dir_.File("folder");
     fs::create_directory(folder);
     const std::vector<std::string> base = {"card.png", "cut.png", "folder", "old.prn"};
+    // Room on the disk for one card's bytes and a half: the second card does not fit.
+    const rlim_t roomForOneCard = [&] {
+        const std::string one = dir_.File("one.prn");
+        EXPECT_EQ(RunQuorl(Print({"-o", one, card_})).status, 0);
+        const auto size = static_cast<rlim_t>(fs::file_size(one));
+        fs::remove(one);
+        return size + size / 2;
+    }();
     const auto with = [&base](std::vector<std::string> more) {
         more.insert(more.end(), base.begin(), base.end());
         std::sort(more.begin(), more.end());
@@ -71,6 +107,7 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
         int status;
         std::string err;
         std::vector<std::string> entries;  // the folder afterwards
+        rlim_t disk = 0;                   // the room on the disk; 0: no limit
     };
     const Case cases[] = {
         {"the output is a picture of the job",
@@ -98,10 +135,25 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
          kExitFailure,
          "quorl: error: /dev/quorl-no-such-printer: cannot open it: printer not connected; nothing was sent\n",
          with({})},
+        {"a full disk, an existing file",
+         {"-o", old, "--copies", "5", card_},
+         kExitFailure,
+         "quorl: error: printer \"Card\": sending " + card_ + " failed: no room left on the disk or device; nothing "
+             "reached " + old + ", which was left as it was\n",
+         with({}),
+         roomForOneCard},
+        {"a full disk, a new file",
+         {"-o", dir_.File("new.prn"), "--copies", "5", card_},
+         kExitFailure,
+         "quorl: error: printer \"Card\": sending " + card_ + " failed: no room left on the disk or device; nothing "
+             "reached " + dir_.File("new.prn") + ", which was not made\n",
+         with({}),
+         roomForOneCard},
         {"a full device",
          {"-o", "/dev/full", card_},
          kExitFailure,
-         "quorl: error: printer \"Card\": sending " + card_ + " failed: write error; 0 of 1 card went out whole\n",
+         "quorl: error: printer \"Card\": sending " + card_ +
+             " failed: no room left on the disk or device; 0 of 1 card went out whole\n",
          with({})},
         {"a Windows port name",
          {"-o", "LPT1:", card_},
@@ -113,7 +165,10 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         quorltest::WriteFile(old, Bytes{'o', 'l', 'd'});
-        const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
+        const quorltest::CommandOutcome outcome = [&] {
+            const FileSizeLimit disk(c.disk);
+            return RunQuorl(Print(c.args));
+        }();
         EXPECT_EQ(outcome.status, c.status);
         if (!c.err.empty()) {
             EXPECT_EQ(outcome.err, c.err);
