@@ -7,14 +7,13 @@ bool CardSettings::AnyGiven() const {
     return orientation || source || copies || colour || halftone || gamma || intensity || contrast || flip || ticket;
 }
 
-std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings) {
-    if (!settings.AnyGiven()) return std::nullopt;
-    DriverDevmode record{};
-    BuildDefaultDevmode(&record, printer.c_str());
-    DEVMODEW& dm = record.dm;
-    PrivateDevmode& priv = record.priv;
-    dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    dm.dmFields |= DM_ORIENTATION;
+void ApplyCardSettings(const CardSettings& settings, DriverDevmode* record) {
+    DEVMODEW& dm = record->dm;
+    PrivateDevmode& priv = record->priv;
+    if (settings.orientation) {
+        dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        dm.dmFields |= DM_ORIENTATION;
+    }
     if (settings.source) {
         dm.dmDefaultSource = *settings.source == CardSource::Tray ? kCardTray : kManualFeed;
         dm.dmFields |= DM_DEFAULTSOURCE;
@@ -30,7 +29,18 @@ std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const
     if (settings.contrast) priv.contrast = static_cast<SHORT>(*settings.contrast);
     if (settings.flip) priv.flip180 = 1;
     if (settings.ticket) priv.paperTicket = 1;
-    ApplyPageGeometry(&record);
+    ApplyPageGeometry(record);
+}
+
+std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings) {
+    if (!settings.AnyGiven()) return std::nullopt;
+    DriverDevmode record{};
+    BuildDefaultDevmode(&record, printer.c_str());
+    // The driver takes a device mode without an orientation for portrait, so it is
+    // always written.
+    record.dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    record.dm.dmFields |= DM_ORIENTATION;
+    ApplyCardSettings(settings, &record);
     return record;
 }
 

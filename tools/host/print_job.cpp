@@ -9,6 +9,7 @@
 #include "printers.h"
 #include "resample.h"
 #include "splhost.h"
+#include "ui_driver.h"
 #include "wide.h"
 
 namespace {
@@ -153,9 +154,21 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
-    const std::optional<DriverDevmode> devmode = MakeJobDevmode(request.printer, request.settings);
+    // The device mode as an application gets it from the interface driver (its defaults and
+    // the printer's stored ones, after the sheet when asked), with the job's options on top.
+    UiDriver ui;
+    if (std::string error; !ui.Load(PathBesideFile(driverPath, u"quorlui.so"), &error))
+        return refuse(JobEnd::Refused, error + "; nothing was sent");
+    DriverDevmode devmode;
+    std::string settingsError;
+    switch (ApplicationDevmode(ui, request.printer, request.ask, &devmode, &settingsError)) {
+        case SheetOutcome::Ok: break;
+        case SheetOutcome::Cancelled: return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
+        case SheetOutcome::Failed: return refuse(JobEnd::Refused, settingsError + "; nothing was sent");
+    }
+    ApplyCardSettings(request.settings, &devmode);
     CardDevice device;
-    if (std::string error; !device.Open(driverPath, request.printer, devmode ? &*devmode : nullptr, &error))
+    if (std::string error; !device.Open(driverPath, request.printer, &devmode, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
     const auto stopped = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
     if (stopped()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");

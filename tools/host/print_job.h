@@ -18,7 +18,8 @@ struct PrintRequest {
     Resample resample = Resample::Smooth;
     bool dots = false;          // pixels as dots one to one (PlaceDots), whatever their size
     bool autorotate = true;     // turn photos upright by their EXIF orientation
-    std::u16string driverPath;  // empty: DefaultDriverPath()
+    std::u16string driverPath;  // empty: DefaultDriverPath(); the interface driver lies beside it
+    bool ask = false;           // the document sheet first, as an application's Print dialog shows it
 };
 
 struct JobHooks {
