@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev)
+          libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
+          libpappl-dev cups cups-client cups-ipp-utils dpkg-dev file)
 optional=(clang)  # the fuzz target; the build goes on without it
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick hyperfine time)

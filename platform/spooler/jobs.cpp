@@ -65,7 +65,7 @@ DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
 }
 
 // Ends a page: a direct job's buffered bytes go to the port now.
-DWORD EndJobPage(Job& job) { return job.direct ? job.port.Flush() : DWORD{ERROR_SUCCESS}; }
+DWORD EndJobPage(Job& job) { return job.direct ? job.port.EndPage() : DWORD{ERROR_SUCCESS}; }
 
 // Ends the document: a queued job goes to its target now.
 DWORD EndJob(Job& job) {
@@ -123,7 +123,9 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
 
 // Marks a page start; needs a document.
 PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
-    return OnJob(printer, qtest::EventKind::StartPage, [](PrinterHandle&, Job&) { return DWORD{ERROR_SUCCESS}; });
+    return OnJob(printer, qtest::EventKind::StartPage, [](PrinterHandle&, Job& job) {
+        return job.direct ? job.port.StartPage() : DWORD{ERROR_SUCCESS};
+    });
 }
 
 // Writes to the document; every call is recorded, failed ones too.

@@ -11,6 +11,7 @@
 
 #include "kernel/internal.h"
 #include "spooler/errors.h"
+#include "spooler/hostsinks.h"
 #include "spooler/printer.h"
 #include "winerror.h"
 
@@ -39,6 +40,10 @@ DWORD ResolvePort(const std::u16string& port, bool inMemoryStore, PortTarget* ou
         *out = PortTarget{.memorySink = true, .path = {}};
         return ERROR_SUCCESS;
     }
+    if (IsHostPortName(port)) {
+        *out = PortTarget{.memorySink = false, .path = {}, .hostPort = port};
+        return ERROR_SUCCESS;
+    }
     const std::u16string path = HasFilePrefix(port) ? port.substr(kFilePrefix.size()) : port;
     if (path.empty() || !IsWellFormed(path)) return ERROR_INVALID_NAME;
     *out = PortTarget{.memorySink = false, .path = MapDrivePath(Utf16ToUtf8(path))};
@@ -52,6 +57,11 @@ Port::~Port() { Close(); }
 DWORD Port::Open(const PortTarget& target) {
     Close();
     if (target.memorySink) return ERROR_SUCCESS;
+    if (!target.hostPort.empty()) {
+        cancelled_ = false;
+        host_ = FindHostPortSink(target.hostPort, &sink_);
+        return host_ ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_OPEN_FAILED};
+    }
     // A device keeps what it is; only files start the job empty.
     struct stat st {};
     const bool device = ::stat(target.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
@@ -78,6 +88,13 @@ DWORD Port::Send(const BYTE* data, std::size_t size, std::size_t* sent) {
 // Buffers the bytes, sending the buffer first when they do not fit.
 DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* taken) {
     *taken = 0;
+    if (host_) {
+        if (cancelled_) return ERROR_PRINT_CANCELLED;
+        if (size > 0 && sink_.pfnWrite(sink_.context, data, static_cast<DWORD>(size)) == FALSE)
+            return ERROR_WRITE_FAULT;
+        *taken = size;
+        return ERROR_SUCCESS;
+    }
     if (fd_ < 0) {  // the in-memory sink takes everything
         *taken = size;
         return ERROR_SUCCESS;
@@ -106,8 +123,24 @@ DWORD Port::Flush() {
     return status;
 }
 
+// Tells a host port's sink that a page starts; a refusal cancels the rest of the job.
+DWORD Port::StartPage() {
+    if (!host_) return ERROR_SUCCESS;
+    if (!cancelled_ && sink_.pfnStartPage != nullptr && sink_.pfnStartPage(sink_.context) == FALSE) cancelled_ = true;
+    return cancelled_ ? DWORD{ERROR_PRINT_CANCELLED} : DWORD{ERROR_SUCCESS};
+}
+
+// Sends the buffer at a page's end, or tells a host port's sink that the page ended.
+DWORD Port::EndPage() {
+    if (!host_) return Flush();
+    if (cancelled_) return ERROR_PRINT_CANCELLED;
+    if (sink_.pfnEndPage != nullptr && sink_.pfnEndPage(sink_.context) == FALSE) return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
 // Sends the buffer and closes the port; a failed send or close (data not written) is reported.
 DWORD Port::Close() {
+    host_ = false;
     if (fd_ < 0) return ERROR_SUCCESS;
     const DWORD flushed = Flush();
     const int fd = fd_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "hostport.h"
 #include "windef.h"
 
 namespace platform::spooler {
@@ -17,6 +18,7 @@ namespace platform::spooler {
 struct PortTarget {
     bool memorySink = false;  // the in-memory sink: nothing leaves the process
     std::string path;
+    std::u16string hostPort;  // a host port ("HOST:name"): the bytes go to its sink
 };
 
 // The target of a port name. A printer of the in-memory store without a port has the
@@ -45,6 +47,10 @@ public:
     DWORD Write(const BYTE* data, std::size_t size, std::size_t* taken);
     // Sends what the buffer holds.
     DWORD Flush();
+    // A page starts and ends: a host port tells its sink (whose refusal of a page cancels
+    // the job); any other port sends its buffer at the end.
+    DWORD StartPage();
+    DWORD EndPage();
     // Sends what the buffer holds and closes the port; ERROR_SUCCESS when it was not open.
     // The first failure is reported; the port is closed either way.
     DWORD Close();
@@ -56,6 +62,9 @@ private:
     int fd_ = -1;
     std::unique_ptr<BYTE[]> buffer_;  // made by the first write that is buffered
     std::size_t buffered_ = 0;
+    bool host_ = false;       // a host port: every write goes straight to the sink
+    bool cancelled_ = false;  // the sink refused a page: every write fails from then on
+    HOST_PORT_SINK sink_{};
 };
 
 }  // namespace platform::spooler

@@ -1,6 +1,8 @@
 // print_job.cpp — the job runner.
 #include "print_job.h"
 
+#include <algorithm>
+
 #include "card_device.h"
 #include "image.h"
 #include "printers.h"
@@ -16,14 +18,15 @@ std::string CardsOf(int sent, int total) {
 
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     JobResult result;
-    const int copies = request.settings.Copies();
+    const int copies = request.devmode ? std::max<int>(request.devmode->dm.dmCopies, 1) : request.settings.Copies();
     result.cardsTotal = static_cast<int>(request.images.size()) * copies;
     const auto refuse = [&](JobEnd end, std::string message) {
         result.end = end;
         result.message = std::move(message);
         return result;
     };
-    if (std::string error; !CheckCardSettings(request.settings, &error)) return refuse(JobEnd::Refused, error);
+    if (std::string error; !request.devmode && !CheckCardSettings(request.settings, &error))
+        return refuse(JobEnd::Refused, error);
     if (request.images.empty()) return refuse(JobEnd::Refused, "no picture to print");
 
     // Every picture is looked at before the first byte goes out.
@@ -35,7 +38,8 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
-    const std::optional<DriverDevmode> devmode = MakeJobDevmode(request.printer, request.settings);
+    const std::optional<DriverDevmode> devmode =
+        request.devmode ? request.devmode : MakeJobDevmode(request.printer, request.settings);
     CardDevice device;
     if (std::string error; !device.Open(driverPath, request.printer, devmode ? &*devmode : nullptr, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");

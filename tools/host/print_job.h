@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct PrintRequest {
     CardSettings settings;
     Fit fit = Fit::Contain;
     std::u16string driverPath;  // empty: DefaultDriverPath()
+    // A device mode made by the caller, used as it is instead of one made from `settings`
+    // (whose limits the caller then answers for); its copy count is the job's.
+    std::optional<DriverDevmode> devmode;
 };
 
 struct JobHooks {
