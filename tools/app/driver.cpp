@@ -15,8 +15,8 @@ namespace {
 constexpr int kResolutionX = 312;  // across the card's long side, as the driver describes it
 constexpr int kResolutionY = 296;
 constexpr int kCardsPerMinute = 2;
-// Darkness levels -100 ... 100.
-constexpr int kDarknessLevels = 201;
+// Darkness levels: PAPPL offers print-darkness -100 ... 100 in twice as many steps.
+constexpr int kDarknessLevels = 100;
 
 // The keywords the table has for an attribute, in its order, each once.
 std::vector<std::string> KeywordsOf(std::string_view attribute) {

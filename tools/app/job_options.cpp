@@ -77,14 +77,43 @@ const char* ColourModeKeyword(pappl_color_mode_t mode) { return KeywordOf(kColou
 const char* ContentKeyword(pappl_content_t content) { return KeywordOf(kContents, content); }
 const char* ScalingKeyword(pappl_scaling_t scaling) { return KeywordOf(kScalings, scaling); }
 
-CardJob CardJobFromOptions(const pappl_pr_options_t& options, const std::u16string& printer, bool copies) {
-    CardJob job = DefaultCardJob(printer);
-    const auto vendor = [&](std::string_view name) {
-        return cupsGetOption(std::string(name).c_str(), options.num_vendor, options.vendor);
+// The printer's vendor defaults (NAME-default of its driver attributes), by attribute name.
+struct VendorDefaults {
+    std::string halftone;
+    std::string contrast;
+    std::string gamma;
+};
+
+VendorDefaults ReadVendorDefaults(pappl_printer_t* printer) {
+    VendorDefaults defaults;
+    ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
+    const auto read = [&](std::string_view name, std::string* value) {
+        const std::string attribute = std::string(name) + "-default";
+        char text[64] = "";
+        if (ipp_attribute_t* found = ippFindAttribute(attrs, attribute.c_str(), IPP_TAG_ZERO))
+            ippAttributeString(found, text, sizeof text);
+        *value = text;
+    };
+    read(kHalftoneAttribute, &defaults.halftone);
+    read(kContrastAttribute, &defaults.contrast);
+    read(kGammaAttribute, &defaults.gamma);
+    ippDelete(attrs);
+    return defaults;
+}
+
+CardJob CardJobFromOptions(const pappl_pr_options_t& options, pappl_printer_t* printer,
+                           const std::u16string& platformName, bool copies) {
+    CardJob job = DefaultCardJob(platformName);
+    const VendorDefaults defaults = ReadVendorDefaults(printer);
+    // The job's own vendor value, else the printer's default (PAPPL passes only the job's).
+    const auto vendor = [&](std::string_view name, const std::string& fallback) {
+        const char* value = cupsGetOption(std::string(name).c_str(), options.num_vendor, options.vendor);
+        return value != nullptr ? value : fallback.c_str();
     };
     ApplyCommon(options.orientation_requested, options.media.source, options.media.type, options.print_color_mode,
                 options.print_content_optimize, options.print_scaling, options.print_darkness,
-                vendor(kHalftoneAttribute), vendor(kContrastAttribute), vendor(kGammaAttribute), &job);
+                vendor(kHalftoneAttribute, defaults.halftone), vendor(kContrastAttribute, defaults.contrast),
+                vendor(kGammaAttribute, defaults.gamma), &job);
     ApplyNumber("copies", copies ? options.copies : 1, &job);
     return job;
 }
@@ -93,21 +122,9 @@ CardJob CardJobFromDefaults(pappl_printer_t* printer, const std::u16string& plat
     CardJob job = DefaultCardJob(platformName);
     pappl_pr_driver_data_t data{};
     papplPrinterGetDriverData(printer, &data);
-    ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
-    const auto vendor = [&](std::string_view name) -> const char* {
-        static thread_local char text[64];
-        const std::string attribute = std::string(name) + "-default";
-        ipp_attribute_t* found = ippFindAttribute(attrs, attribute.c_str(), IPP_TAG_ZERO);
-        if (found == nullptr) return nullptr;
-        ippAttributeString(found, text, sizeof text);
-        return text;
-    };
-    std::string halftone = vendor(kHalftoneAttribute) ? vendor(kHalftoneAttribute) : "";
-    std::string contrast = vendor(kContrastAttribute) ? vendor(kContrastAttribute) : "";
-    std::string gamma = vendor(kGammaAttribute) ? vendor(kGammaAttribute) : "";
+    const VendorDefaults defaults = ReadVendorDefaults(printer);
     ApplyCommon(data.orient_default, data.media_default.source, data.media_default.type, data.color_default,
-                data.content_default, data.scaling_default, data.darkness_default, halftone.c_str(),
-                contrast.c_str(), gamma.c_str(), &job);
-    ippDelete(attrs);
+                data.content_default, data.scaling_default, data.darkness_default, defaults.halftone.c_str(),
+                defaults.contrast.c_str(), defaults.gamma.c_str(), &job);
     return job;
 }

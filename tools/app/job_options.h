@@ -8,9 +8,11 @@
 
 #include "mapping.h"
 
-// The card job for the options on the printer; `copies` false leaves one copy (PAPPL
+// The card job for the options on the printer (its vendor defaults fill in what the job
+// leaves out); `copies` false leaves one copy (PAPPL
 // repeats the pages of a raster job itself).
-CardJob CardJobFromOptions(const pappl_pr_options_t& options, const std::u16string& printer, bool copies);
+CardJob CardJobFromOptions(const pappl_pr_options_t& options, pappl_printer_t* printer,
+                           const std::u16string& platformName, bool copies);
 
 // The card job of the printer's defaults (what its stored device mode becomes).
 CardJob CardJobFromDefaults(pappl_printer_t* printer, const std::u16string& platformName);

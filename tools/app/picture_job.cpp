@@ -37,7 +37,7 @@ bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
         return EndCardJob(job, port, CardJobEnd::Failed, error.empty() ? "cannot set up the printer's port" : error);
 
     pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-    const CardJob card = CardJobFromOptions(*options, printer, true);
+    const CardJob card = CardJobFromOptions(*options, papplJobGetPrinter(job), printer, true);
     papplJobDeletePrintOptions(options);
 
     PrintRequest request;

@@ -81,7 +81,7 @@ bool StartRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
     papplJobSetData(job, raster);
     raster->printer = PlatformPrinterName(papplJobGetPrinter(job));
     raster->port = std::make_unique<CardPort>(job, device, raster->printer, false);
-    raster->card = CardJobFromOptions(*options, raster->printer, false);
+    raster->card = CardJobFromOptions(*options, papplJobGetPrinter(job), raster->printer, false);
     std::string error;
     if (!EnsurePlatformPrinter(raster->printer, &error)) return Fail(raster, error);
     if (!raster->port->Ready()) return Fail(raster, "cannot set up the printer's port");
