@@ -49,8 +49,6 @@ bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
     JobHooks hooks;
     hooks.stopRequested = [job] { return papplJobIsCanceled(job); };
     const JobResult result = RunPrintJob(request, hooks);
-    const CardJobEnd end = result.Ok()                        ? CardJobEnd::Done
-                           : result.end == JobEnd::Refused    ? CardJobEnd::BadDocument
-                                                              : CardJobEnd::Failed;
+    const CardJobEnd end = result.Ok() ? CardJobEnd::Done : result.badPicture ? CardJobEnd::BadDocument : CardJobEnd::Failed;
     return EndCardJob(job, port, end, result.message);
 }

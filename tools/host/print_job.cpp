@@ -32,8 +32,10 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     // Every picture is looked at before the first byte goes out.
     for (const std::string& path : request.images) {
         ImageInfo info;
-        if (std::string error; !ProbeImageFile(path, &info, &error))
+        if (std::string error; !ProbeImageFile(path, &info, &error)) {
+            result.badPicture = true;
             return refuse(JobEnd::Refused, path + ": " + error + "; nothing was sent");
+        }
     }
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
@@ -63,6 +65,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         std::string error;
         if (!DecodeImageFile(path, &bytes, &picture, &error)) {
             result.end = JobEnd::Failed;
+            result.badPicture = true;
             failure = path + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
             break;
         }

@@ -43,6 +43,7 @@ struct JobResult {
     int cardsTotal = 0;  // pictures times copies
     std::string message; // one line naming the file, printer or option and the reason
     std::u16string port; // the printer's port, when the job went to it and not to a file
+    bool badPicture = false;  // it ended on a picture that could not be read or decoded
     bool Ok() const { return end == JobEnd::Done; }
 };
 
