@@ -100,3 +100,23 @@ QTEST_API int OutstandingTokens();
 QTEST_API std::string Hex(const std::vector<BYTE>& bytes);
 
 }  // namespace qtest
+
+// ---- Processes ----
+namespace qtest {
+
+// One CreateProcessW call that got as far as choosing its program.
+struct ProcessStart {
+    std::u16string commandLine;            // as given (the program's name when there was none)
+    std::string program;                   // the file started; empty when none was found
+    std::vector<std::u16string> arguments; // the argument vector handed to the program
+    bool started = false;
+    DWORD error = 0;                       // the last error of a failed start
+};
+
+// The k-th CreateProcessW from now fails as a start the system refuses: FALSE,
+// ERROR_NOT_ENOUGH_MEMORY, nothing started, the process information left alone.
+QTEST_API void FailProcessStartAt(int k);
+// Every start since Reset(), failed ones included, in order.
+QTEST_API std::vector<ProcessStart> ProcessStarts();
+
+}  // namespace qtest

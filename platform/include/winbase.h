@@ -65,18 +65,28 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module);
 // returns the buffer size and sets ERROR_INSUFFICIENT_BUFFER.
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
-// ---- String resources ----
-// A module's string table is the array it exports under this name, ended by an entry
-// whose text is none.
-struct RESOURCE_STRING {
-    UINT id;
-    const WCHAR* text;
-};
-#define RESOURCE_STRING_TABLE_SYMBOL "QuorlStringResources"
+// ---- Resources ----
+// A library's resources are compiled from its resource script into the standard .res
+// format and embedded in it (qresources.h). A null module names the main program. Types
+// and names are numbers (MAKEINTRESOURCEW, winuser.h), strings (compared without regard to
+// ASCII case) or "#123" for the number 123. LoadStringW and LoadStringA are in winuser.h.
+DECLARE_HANDLE(HRSRC);
 
-// Copies string `id` of the module into the buffer (cut to size − 1 units and terminated);
-// returns its length, or 0 when the module has no such string.
-PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
+// The resource of the given name and type: in the neutral language, else in 1033, else the
+// first there is. None with ERROR_INVALID_HANDLE (not a loaded module),
+// ERROR_RESOURCE_DATA_NOT_FOUND (a module without resources), ERROR_RESOURCE_TYPE_NOT_FOUND
+// or ERROR_RESOURCE_NAME_NOT_FOUND.
+PLATFORM_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+// As FindResourceW, in exactly the given language (else ERROR_RESOURCE_LANG_NOT_FOUND).
+PLATFORM_API HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+// The resource's data, which stays where it is (read-only, in the module) until the module
+// is unloaded; nothing is to be freed. None with ERROR_INVALID_HANDLE for a resource that
+// is not the module's.
+PLATFORM_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+// The address of a loaded resource's first byte.
+PLATFORM_API LPVOID LockResource(HGLOBAL loaded);
+// The resource's size in bytes; 0 with ERROR_INVALID_HANDLE for one that is not the module's.
+PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // ---- Critical sections ----
 struct CRITICAL_SECTION {
@@ -144,3 +154,81 @@ PLATFORM_API HANDLE GetStdHandle(DWORD which);
 PLATFORM_API DWORD GetFileType(HANDLE file);
 // TRUE, with the mode through `mode`, only when the handle is a console (a terminal).
 PLATFORM_API BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
+
+// ---- Processes ----
+// A program is started without a shell: its argument vector comes from the command line by
+// the rules of CommandLineToArgvW (shellapi.h). A program named without a folder is looked
+// for only in the platform's own program folder (the folder of the platform library), never
+// in the current folder or a search path; any other name must be a full path. Only the
+// standard input, output and error reach the child; environment and current folder are the
+// caller's.
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000
+#define WAIT_TIMEOUT 0x00000102
+#define WAIT_FAILED 0xFFFFFFFF
+#define STILL_ACTIVE 259
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 24 && offsetof(SECURITY_ATTRIBUTES, bInheritHandle) == 16);
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+static_assert(sizeof(STARTUPINFOW) == 104);
+static_assert(offsetof(STARTUPINFOW, lpReserved) == 8 && offsetof(STARTUPINFOW, dwX) == 32 &&
+              offsetof(STARTUPINFOW, dwFlags) == 60 && offsetof(STARTUPINFOW, wShowWindow) == 64 &&
+              offsetof(STARTUPINFOW, lpReserved2) == 72 && offsetof(STARTUPINFOW, hStdInput) == 80 &&
+              offsetof(STARTUPINFOW, hStdError) == 96);
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+static_assert(sizeof(PROCESS_INFORMATION) == 24 && offsetof(PROCESS_INFORMATION, hThread) == 8 &&
+              offsetof(PROCESS_INFORMATION, dwProcessId) == 16 && offsetof(PROCESS_INFORMATION, dwThreadId) == 20);
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+// Starts a program. `application` (may be none) names the program; without it the first
+// argument of `commandLine` does. Creation flags other than 0, an environment block and a
+// current folder of the caller's choosing are not offered (ERROR_NOT_SUPPORTED). Security
+// attributes and `inheritHandles` are accepted and have no effect: no handle is inherited.
+// A program that cannot be found or run gives FALSE with ERROR_FILE_NOT_FOUND,
+// ERROR_ACCESS_DENIED or ERROR_BAD_EXE_FORMAT and leaves `processInfo` alone.
+PLATFORM_API BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                                 LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                                 LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                                 LPPROCESS_INFORMATION processInfo);
+// Waits for a process (or its thread) to end: WAIT_OBJECT_0 once it has, WAIT_TIMEOUT when
+// `milliseconds` pass first (INFINITE waits for ever), WAIT_FAILED for a handle it does not know.
+PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// STILL_ACTIVE while the process runs, then its exit status (128 + the signal's number
+// when a signal ended it).
+PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// Closes a process or thread handle. Ended children are collected as they end, whether or
+// not their handles are ever closed, so none stays behind as a zombie.
+PLATFORM_API BOOL CloseHandle(HANDLE object);

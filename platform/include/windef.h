@@ -97,3 +97,13 @@ struct SIZEL {
 static_assert(sizeof(POINTL) == 8 && sizeof(RECTL) == 16 && sizeof(SIZEL) == 8);
 
 #define MAX_PATH 260
+
+// ---- Message parameters and pointer-sized results ----
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+using PLONG = LONG*;
+using LPLONG = LONG*;
+using LPINT = INT*;

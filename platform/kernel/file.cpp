@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kernel/internal.h"
+#include "kernel/parts.h"
 #include "winbase.h"
 
 namespace {
@@ -34,30 +35,6 @@ bool IsOpen(HFILE file) {
     return f.files.count(file) != 0;
 }
 
-// Whether the folder that would hold `path` exists.
-bool FolderExists(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat info;
-    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The platform's error code for an open that failed with `error`.
-DWORD OpenError(int error, const std::string& path) {
-    switch (error) {
-        case ENOENT: return FolderExists(path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ELOOP:  // a symbolic link at the name of a file to be created
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        case ENAMETOOLONG: return ERROR_INVALID_NAME;
-        default: return ERROR_OPEN_FAILED;
-    }
-}
-
 int OpenFlags(UINT style) {
     if (style & OF_CREATE) return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     switch (style & 0x3) {
@@ -73,7 +50,34 @@ HFILE Fail(OFSTRUCT* info, DWORD error) {
     return HFILE_ERROR;
 }
 
+// Whether the folder that would hold `path` exists.
+bool FolderExists(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info;
+    return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
+
+namespace platform::kernel {
+
+DWORD OpenError(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT: return FolderExists(path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ELOOP:  // a symbolic link at the name of a file to be created
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENAMETOOLONG: return ERROR_INVALID_NAME;
+        default: return ERROR_OPEN_FAILED;
+    }
+}
+
+}  // namespace platform::kernel
 
 // Created files are owner-only (0600) and a symbolic link at the file's own name makes
 // the creation fail; folders on the way are never created.
@@ -94,7 +98,7 @@ PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     do {
         fd = open(path.c_str(), OpenFlags(style), 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Fail(info, OpenError(errno, path));
+    if (fd < 0) return Fail(info, platform::kernel::OpenError(errno, path));
     struct stat status;
     if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(fd);

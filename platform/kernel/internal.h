@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "windef.h"
+
 namespace platform {
 
 // Every allocation the drivers can see goes through here: it is counted, tracked until
@@ -30,6 +32,12 @@ std::string QuorlHome();
 // "." and ".." are resolved and never climb above the drive's folder. A path without a
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
+
+// The loaded image behind a module handle (none: the main program), as an opaque key;
+// none for a handle that names no loaded module.
+const void* ModuleImage(HMODULE module);
+// The loaded image that holds `address`, as the same key; none outside every image.
+const void* ImageHolding(const void* address);
 
 // Adds a clean-up that qtest::Reset() runs after clearing the kernel's own state.
 // Safe to call from static initialisers.

@@ -110,6 +110,35 @@ DWORD CopyPathOut(const std::string& path, LPWSTR buffer, DWORD size) {
 
 }  // namespace
 
+namespace platform {
+
+// The main program's link map stands for a null module, as resources of the program
+// itself are asked for with one.
+const void* ModuleImage(HMODULE module) {
+    link_map* image = nullptr;
+    if (module == nullptr) {
+        void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+        if (self == nullptr) return nullptr;
+        if (dlinfo(self, RTLD_DI_LINKMAP, &image) != 0) image = nullptr;
+        dlclose(self);
+        return image;
+    }
+    ModuleTable& table = Table();
+    std::lock_guard guard(table.lock);
+    ModuleRecord* record = FindRecord(table, module);
+    if (record == nullptr || dlinfo(record->handle, RTLD_DI_LINKMAP, &image) != 0) return nullptr;
+    return image;
+}
+
+const void* ImageHolding(const void* address) {
+    Dl_info info;
+    link_map* image = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&image), RTLD_DL_LINKMAP) == 0) return nullptr;
+    return image;
+}
+
+}  // namespace platform
+
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path) {
     if (path == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);

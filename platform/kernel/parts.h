@@ -1,11 +1,17 @@
 // parts.h — how the kernel's own files reach each other's state (kernel-only).
 #pragma once
 
+#include <string>
+
+#include "windef.h"
+
 namespace platform::kernel {
 
 // Clears the allocation counters and the allocation fault (heap.cpp).
 void ResetHeapState();
 // Drops the recorded debug lines (debug.cpp).
 void ResetDebugState();
+// The platform's error code for an open of `path` that failed with errno `error` (file.cpp).
+DWORD OpenError(int error, const std::string& path);
 
 }  // namespace platform::kernel

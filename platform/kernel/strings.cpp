@@ -1,9 +1,11 @@
 // strings.cpp — UTF-16 / UTF-8 conversion and the string resources of modules.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "kernel/internal.h"
 #include "winbase.h"
+#include "winuser.h"
 
 namespace {
 
@@ -106,35 +108,72 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 }  // namespace platform
 
-// A module's table is an exported array of RESOURCE_STRING ended by an entry without text.
+namespace {
+
+constexpr UINT kStringsPerBlock = 16;  // a string table resource holds 16 strings
+
+// String `id` of the module, or none (with the last error set). The strings of a table
+// live in blocks of 16, the block of `id` named id / 16 + 1, each string a length unit
+// followed by that many units. The view stays valid while the module is loaded.
+bool FindString(HINSTANCE instance, UINT id, std::u16string_view* text) {
+    HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(id / kStringsPerBlock + 1), RT_STRING);
+    if (resource == nullptr) return false;
+    const auto* units = static_cast<const WCHAR*>(LockResource(LoadResource(instance, resource)));
+    const std::size_t total = SizeofResource(instance, resource) / sizeof(WCHAR);
+    std::size_t at = 0;
+    for (UINT index = 0; units != nullptr && at < total; ++index) {
+        const std::size_t length = units[at];
+        if (length > total - at - 1) break;  // a cut block
+        if (index == id % kStringsPerBlock) {
+            if (length == 0) break;  // an empty string counts as absent
+            *text = std::u16string_view(units + at + 1, length);
+            return true;
+        }
+        at += 1 + length;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+}
+
+}  // namespace
+
 PLATFORM_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
     if (buffer == nullptr || bufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const auto* table = reinterpret_cast<const RESOURCE_STRING*>(
-        GetProcAddress(instance, RESOURCE_STRING_TABLE_SYMBOL));
-    const RESOURCE_STRING* found = nullptr;
-    for (const RESOURCE_STRING* entry = table; entry != nullptr && entry->text != nullptr; ++entry) {
-        if (entry->id == id) {
-            found = entry;
-            break;
-        }
-    }
-    if (found == nullptr) {
+    std::u16string_view text;
+    if (!FindString(instance, id, &text)) {
         if (bufferMax > 0) buffer[0] = u'\0';
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
-    const std::size_t length = std::char_traits<char16_t>::length(found->text);
     // A zero-sized buffer receives a read-only pointer to the string itself.
     if (bufferMax == 0) {
-        const WCHAR* text = found->text;
-        std::memcpy(buffer, &text, sizeof text);
-        return static_cast<int>(length);
+        const WCHAR* start = text.data();
+        std::memcpy(buffer, &start, sizeof start);
+        return static_cast<int>(text.size());
     }
-    const std::size_t copied = length < static_cast<std::size_t>(bufferMax) ? length : static_cast<std::size_t>(bufferMax) - 1;
-    std::memcpy(buffer, found->text, copied * sizeof(WCHAR));
+    const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(bufferMax) - 1);
+    std::memcpy(buffer, text.data(), copied * sizeof(WCHAR));
     buffer[copied] = u'\0';
+    return static_cast<int>(copied);
+}
+
+PLATFORM_API int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
+    if (buffer == nullptr || bufferMax <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string_view text;
+    if (!FindString(instance, id, &text)) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const std::string narrow = platform::Utf16ToUtf8(text);
+    std::size_t copied = std::min(narrow.size(), static_cast<std::size_t>(bufferMax) - 1);
+    // Never cut inside a character: back off over continuation bytes.
+    while (copied > 0 && copied < narrow.size() && (static_cast<unsigned char>(narrow[copied]) & 0xC0) == 0x80) --copied;
+    std::memcpy(buffer, narrow.data(), copied);
+    buffer[copied] = '\0';
     return static_cast<int>(copied);
 }

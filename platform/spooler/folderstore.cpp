@@ -6,6 +6,7 @@
 // once per store view and is never written over.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "kernel/internal.h"
 #include "spooler/errors.h"
+#include "spooler/files.h"
 #include "spooler/storefile.h"
 #include "spooler/store.h"
 #include "winbase.h"
@@ -26,56 +28,12 @@ namespace {
 
 // Largest printer file read; a real one is a few kilobytes.
 constexpr off_t kMaxPrinterFile = 16 * 1024 * 1024;
-constexpr mode_t kFolderMode = 0755;
+constexpr unsigned kFolderMode = 0755;
 constexpr mode_t kFileMode = 0644;
-
-// Owns a file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells whether the close succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes every byte; false with errno set on failure.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes the folder and its parents; false with errno set on failure.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return errno = ENOTDIR, false;
-    return true;
-}
+// The lock file that every use of the store holds, and the start of the temporary files'
+// names (both hidden, so never taken for printers).
+constexpr char kLockFile[] = ".lock";
+constexpr char kTemporaryPrefix[] = ".tmp-";
 
 // Flushes a folder's entries (a rename or unlink in it) to the disk.
 void SyncFolder(const std::string& folder) {
@@ -93,6 +51,16 @@ std::string NearestExistingFolder(std::string path) {
         path.resize(slash);
     }
     return path;
+}
+
+// Removes temporary files that a writer killed before its rename left (the caller holds the lock).
+void RemoveTemporaryFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Whether a folder entry is a printer file (temporary files are hidden, other files are not ours).
@@ -132,9 +100,23 @@ bool FolderStore::IsBuiltInDefault(const std::u16string& name) const {
     return name == kDefaultPrinterName && !HasPrinterFiles();
 }
 
-// Reads and parses a printer file; ERROR_INVALID_PRINTER_NAME when there is none.
+// Holds the store's lock file exclusively; a store that cannot have one (no folder yet,
+// or one that cannot be written) goes without.
+Fd FolderStore::Hold() {
+    const std::string file = folder_ + "/" + kLockFile;
+    Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode));
+    if (fd.get() < 0) fd = Fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return Fd();
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return Fd();
+    }
+    return fd;
+}
+
+// Reads and parses a printer file; ERROR_INVALID_PRINTER_NAME when there is none. The
+// open does not wait (a FIFO in the store has no writer), and only a regular file is read.
 DWORD FolderStore::ReadFile(const std::string& path, PrinterRecord* out) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return ERROR_INVALID_PRINTER_NAME;
@@ -231,9 +213,10 @@ DWORD FolderStore::Save(const PrinterRecord& record) {
     if (const DWORD status = ReadPrinterFile(path, record.name, &existing);
         status != ERROR_SUCCESS && status != ERROR_INVALID_PRINTER_NAME)
         return status;
-    if (!MakeFolders(folder_)) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+    if (!MakeFolders(folder_, kFolderMode)) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+    RemoveTemporaryFiles(folder_);
 
-    std::string temp = folder_ + "/.tmp-XXXXXX";
+    std::string temp = folder_ + "/" + kTemporaryPrefix + "XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
     const std::string text = PrinterToJson(record);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "spooler/jobcontrol.h"
 #include "spooler/port.h"
 #include "windef.h"
 
@@ -24,8 +25,12 @@ struct Job {
     DWORD id = 0;
     bool direct = false;       // the bytes go to the port as the job runs, page by page
     PortTarget target;         // the printer's port, or the document's output file
-    Port port;                 // direct: open from StartDoc to EndDoc (sent when the job goes)
+    Port port;                 // direct: open from StartDoc to EndDoc (discarded when the job goes)
     std::vector<BYTE> spool;   // queued: the job's bytes until EndDoc
+    std::shared_ptr<JobControl> control;  // the job's cancel mark, reachable by its id
+    bool cancelled = false;    // a page start was refused for a cancel: every write is refused
+    bool pageOpen = false;     // between StartPagePrinter and EndPagePrinter
+    DWORD pagesDone = 0;       // pages ended whole
 };
 
 struct PrinterHandle {

@@ -7,6 +7,11 @@
 // WritePrinter whose bytes did not fit the buffer, EndPagePrinter or EndDocPrinter. Any
 // other printer keeps the document's bytes and sends them at EndDocPrinter, which then
 // fails when the port cannot take them. Writes need a document, not a page.
+//
+// A file port takes the job as a whole (port.h): its target is replaced at EndDocPrinter
+// and left as it was by AbortPrinter or a failure. A cancelled job (splhost.h) has its
+// next page start refused with ERROR_PRINT_CANCELLED and every write after it, so its
+// port ends with its last whole page; EndDocPrinter ends it like any other.
 #include <new>
 
 #include "spooler/entry.h"
@@ -15,6 +20,11 @@
 
 namespace platform::spooler {
 namespace {
+
+// A job's port waits until the job is cancelled.
+PortWait WaitOf(const Job& job) {
+    return PortWait{.cancelled = [control = job.control] { return CancelRequested(control.get()); }};
+}
 
 // Starts a document on the handle: its target is the document's output file when it names
 // one, else the printer's port.
@@ -34,10 +44,12 @@ DWORD StartJob(PrinterHandle& handle, const DOC_INFO_1W& doc, DWORD* jobId) {
                                               : ResolvePort(outputFile, false, &job->target);
     if (resolved != ERROR_SUCCESS) return resolved;
     job->direct = (record.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0;
-    if (job->direct) {
-        if (const DWORD opened = job->port.Open(job->target); opened != ERROR_SUCCESS) return opened;
-    }
     job->id = NextJobId();
+    job->control = RegisterJob(job->id);
+    if (CancelRequested(job->control.get())) return ERROR_PRINT_CANCELLED;
+    if (job->direct) {
+        if (const DWORD opened = job->port.Open(job->target, WaitOf(*job)); opened != ERROR_SUCCESS) return opened;
+    }
     *jobId = job->id;
     handle.job = std::move(job);
     return ERROR_SUCCESS;
@@ -47,6 +59,7 @@ DWORD StartJob(PrinterHandle& handle, const DOC_INFO_1W& doc, DWORD* jobId) {
 DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
     *written = 0;
     const WriteFault fault = NextWriteFault();
+    if (job.cancelled) return ERROR_PRINT_CANCELLED;
     if (fault == WriteFault::Fail) return ERROR_WRITE_FAULT;
     const DWORD count = fault == WriteFault::Short && size > 0 ? size - 1 : size;
     if (!job.direct) {
@@ -64,13 +77,36 @@ DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
     return status;
 }
 
-// Ends a page: a direct job's buffered bytes go to the port now.
-DWORD EndJobPage(Job& job) { return job.direct ? job.port.EndPage() : DWORD{ERROR_SUCCESS}; }
+// Starts a page, unless the job was cancelled: then this page and every write are refused.
+// A host port's sink may refuse the page too, which cancels the job the same way.
+DWORD StartJobPage(Job& job) {
+    if (job.cancelled || CancelRequested(job.control.get())) {
+        job.cancelled = true;
+        return ERROR_PRINT_CANCELLED;
+    }
+    if (job.direct) {
+        if (const DWORD started = job.port.StartPage(); started != ERROR_SUCCESS) {
+            job.cancelled = started == ERROR_PRINT_CANCELLED;
+            return started;
+        }
+    }
+    job.pageOpen = true;
+    return ERROR_SUCCESS;
+}
+
+// Ends a page: a direct job's buffered bytes go to the port now (a host port's sink is
+// told); a page that started and went out whole is counted and told to the watcher.
+DWORD EndJobPage(Job& job) {
+    const DWORD status = job.direct ? job.port.EndPage() : DWORD{ERROR_SUCCESS};
+    if (status == ERROR_SUCCESS && job.pageOpen) NotifyPageDone(job.id, ++job.pagesDone);
+    job.pageOpen = false;
+    return status;
+}
 
 // Ends the document: a queued job goes to its target now.
 DWORD EndJob(Job& job) {
     if (job.direct) return job.port.Close();
-    if (const DWORD opened = job.port.Open(job.target); opened != ERROR_SUCCESS) return opened;
+    if (const DWORD opened = job.port.Open(job.target, WaitOf(job)); opened != ERROR_SUCCESS) return opened;
     std::size_t delivered = 0;
     const DWORD written = job.port.Write(job.spool.data(), job.spool.size(), &delivered);
     const DWORD closed = job.port.Close();
@@ -123,9 +159,7 @@ PLATFORM_API DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo)
 
 // Marks a page start; needs a document.
 PLATFORM_API BOOL StartPagePrinter(HANDLE printer) {
-    return OnJob(printer, qtest::EventKind::StartPage, [](PrinterHandle&, Job& job) {
-        return job.direct ? job.port.StartPage() : DWORD{ERROR_SUCCESS};
-    });
+    return OnJob(printer, qtest::EventKind::StartPage, [](PrinterHandle&, Job& job) { return StartJobPage(job); });
 }
 
 // Writes to the document; every call is recorded, failed ones too.
@@ -175,12 +209,13 @@ PLATFORM_API BOOL EndDocPrinter(HANDLE printer) {
 }
 
 // Drops the document: a queued job's bytes never reach the port; a direct job's bytes
-// written so far are sent and stay there.
+// sent to a device so far stay there, a file port keeps its old file.
 PLATFORM_API BOOL AbortPrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);
     std::lock_guard guard(handle->lock);
     if (handle->job == nullptr) return Finish(ERROR_SPL_NO_STARTDOC);
+    handle->job->port.Discard();
     handle->job.reset();
     return TRUE;
 }

@@ -14,6 +14,12 @@ bool MayAdminister(PrinterStore& store, const std::u16string& name) {
     return ThreadIsSpooler() || store.MayAdminister(name);
 }
 
+// A port that may be stored: none (the in-memory sink of the tests' store), or one that
+// can be a port here (a printer whose device is unplugged may still be stored).
+DWORD CheckStoredPort(const std::u16string& port) {
+    return port.empty() ? DWORD{ERROR_SUCCESS} : CheckPortName(port);
+}
+
 // Opens a handle to the printer with the access asked for (none: using the printer).
 DWORD OpenByName(const std::u16string& name, ACCESS_MASK access, HANDLE* opened) {
     auto handle = std::make_shared<PrinterHandle>();
@@ -39,6 +45,7 @@ DWORD AddFromInfo2(const PRINTER_INFO_2W& info, HANDLE* opened) {
     if (!IsValidPrinterName(record.name)) return ERROR_INVALID_PRINTER_NAME;
     if (record.driverName.empty() || !IsWellFormed(record.driverName)) return ERROR_UNKNOWN_PRINTER_DRIVER;
     if (!IsWellFormed(record.port)) return ERROR_INVALID_PARAMETER;
+    if (const DWORD port = CheckStoredPort(record.port); port != ERROR_SUCCESS) return port;
     if (info.pDevMode != nullptr) {
         const std::size_t size = DevmodeTotalSize(info.pDevMode);
         if (size == 0) return ERROR_INVALID_PARAMETER;
@@ -89,6 +96,9 @@ DWORD ApplyPrinterInfo(const std::u16string& name, DWORD level, const BYTE* info
     const std::u16string newDriver = WideText(driver);
     if (!IsWellFormed(newPort) || !IsWellFormed(newDriver)) return ERROR_INVALID_PARAMETER;
     if (driver != nullptr && newDriver.empty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
+    if (port != nullptr) {
+        if (const DWORD checked = CheckStoredPort(newPort); checked != ERROR_SUCCESS) return checked;
+    }
     std::size_t devmodeSize = 0;
     if (devmode != nullptr && (devmodeSize = DevmodeTotalSize(devmode)) == 0) return ERROR_INVALID_PARAMETER;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "spooler/files.h"
 #include "spooler/printer.h"
 #include "windef.h"
 
@@ -35,6 +36,9 @@ public:
     virtual bool MayAdminister(const std::u16string& name) = 0;
     // The in-memory store has an in-memory sink for printers without a port.
     virtual bool InMemory() const = 0;
+    // Holds the store against other processes for one use (WithStore), so that a change
+    // read, made and saved under it loses no other process's change; none for memory.
+    virtual Fd Hold() { return Fd(); }
 };
 
 class MemoryStore final : public PrinterStore {
@@ -66,6 +70,7 @@ public:
     bool CanStoreName(const std::u16string& name) const override;
     bool MayAdminister(const std::u16string& name) override;
     bool InMemory() const override { return false; }
+    Fd Hold() override;
 
     const std::string& Folder() const { return folder_; }
 
@@ -83,7 +88,7 @@ private:
     std::set<std::string> reported_;
 };
 
-// Runs `work` on the current store under the store lock.
+// Runs `work` on the current store under the store lock and the store's hold.
 template <typename Work>
 auto WithStore(Work&& work);
 
@@ -98,7 +103,9 @@ std::unique_ptr<PrinterStore> MakeFolderStore();
 template <typename Work>
 auto WithStore(Work&& work) {
     std::lock_guard guard(StoreLock());
-    return work(CurrentStoreLocked());
+    PrinterStore& store = CurrentStoreLocked();
+    const Fd held = store.Hold();
+    return work(store);
 }
 
 }  // namespace platform::spooler

@@ -5,6 +5,7 @@
 #include "spooler/events.h"
 #include "spooler/handles.h"
 #include "spooler/identity.h"
+#include "spooler/jobcontrol.h"
 #include "spooler/store.h"
 #include "winerror.h"
 
@@ -44,6 +45,7 @@ void ResetSpooler() {
     }
     ResetEvents();
     ResetIdentity();
+    ResetJobControl();
 }
 
 const bool g_resetRegistered = (RegisterResetHook(&ResetSpooler), true);

@@ -40,4 +40,8 @@ private:
 // Writes the canvas as an 8-bit RGB PNG file; false with the reason when it cannot.
 bool WritePng(const Canvas& canvas, const std::string& path, std::string* error);
 
+// Writes the canvas as an 8-bit bitmap file with the grey ramp as its colour table (the
+// luminance of each pixel as its index); false with the reason when it cannot.
+bool WriteGreyBmp(const Canvas& canvas, const std::string& path, std::string* error);
+
 }  // namespace mksample

@@ -17,6 +17,10 @@ inline constexpr int kPhotoWidth = 1200;
 inline constexpr int kPhotoHeight = 800;
 Canvas DrawPhoto();
 
+// The preview picture of the image adjustments dialog at the given size: grey steps, a ramp,
+// a portrait and text.
+Canvas DrawPreview(int width, int height);
+
 // A head-and-shoulders portrait over a soft background, filling the given box.
 void DrawPortrait(Canvas& canvas, int left, int top, int width, int height);
 

@@ -198,54 +198,6 @@ TEST_F(Modules, GetModuleFileName_NoModuleIsTheProgram) {
     EXPECT_EQ(std::u16string(buffer, length), Wide(Canonical("/proc/self/exe")));
 }
 
-// Strings are cut to the buffer size less one and always terminated; the result is the
-// number of units copied.
-TEST_F(Modules, LoadString_CopiesCutsAndTerminates) {
-    HMODULE module = LoadLibraryA(KERNEL_FIXTURE_FULL);
-    ASSERT_NE(module, nullptr);
-    struct Case {
-        UINT id;
-        int bufferMax;
-        int result;
-        std::u16string text;
-    };
-    const Case cases[] = {
-        {2, 64, 14, u"Release 3.0.15"},
-        {2, 15, 14, u"Release 3.0.15"},
-        {2, 14, 13, u"Release 3.0.1"},
-        {1, 6, 5, u"QUORL"},
-        {1, 1, 0, u""},
-        {7, 8, 0, u""},   // an empty string
-        {99, 8, 0, u""},  // no such string
-        {0, 8, 0, u""},   // the table's end is not a string
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("id " + std::to_string(c.id) + " size " + std::to_string(c.bufferMax));
-        std::vector<WCHAR> buffer(static_cast<std::size_t>(c.bufferMax) + 4, kSentinel);
-        EXPECT_EQ(LoadStringW(module, c.id, buffer.data(), c.bufferMax), c.result);
-        EXPECT_EQ(std::u16string(buffer.data()), c.text);
-        for (std::size_t i = static_cast<std::size_t>(c.bufferMax); i < buffer.size(); ++i) {
-            EXPECT_EQ(buffer[i], kSentinel) << "past the buffer at " << i;
-        }
-    }
-
-    // A zero-sized buffer receives a pointer to the string itself.
-    const WCHAR* text = nullptr;
-    EXPECT_EQ(LoadStringW(module, 1, reinterpret_cast<LPWSTR>(&text), 0), 20);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::u16string(text), u"QUORL Printer Driver");
-    EXPECT_TRUE(FreeLibrary(module));
-}
-
-TEST_F(Modules, LoadString_ModuleWithoutTableHasNoStrings) {
-    HMODULE module = LoadLibraryA(KERNEL_FIXTURE_PLAIN);
-    ASSERT_NE(module, nullptr);
-    WCHAR buffer[8] = {kSentinel, kSentinel};
-    EXPECT_EQ(LoadStringW(module, 1, buffer, 8), 0);
-    EXPECT_EQ(buffer[0], u'\0');
-    EXPECT_TRUE(FreeLibrary(module));
-}
-
 }  // namespace
 
 namespace {

@@ -22,7 +22,7 @@ protected:
         SpoolerTest::SetUp();
         qtest::PrinterSpec card;
         card.name = u"Card A";
-        card.port = u"USB001";
+        card.port = u"/dev/usb/lp0";
         card.attributes = PRINTER_ATTRIBUTE_QUEUED;
         qtest::AddPrinter(card);
     }
@@ -109,7 +109,7 @@ TEST_F(AccessTest, SetPrinterLevel5_PersistsAttributesAndIsRecorded) {
     PRINTER_INFO_5W after;
     std::memcpy(&after, reread.data(), sizeof after);
     EXPECT_EQ(after.Attributes, DWORD{PRINTER_ATTRIBUTE_DIRECT});
-    EXPECT_EQ(std::u16string(after.pPortName), u"USB001") << "the port stays";
+    EXPECT_EQ(std::u16string(after.pPortName), u"/dev/usb/lp0") << "the port stays";
 
     ASSERT_EQ(qtest::Events().size(), 1u);
     const qtest::Event& set = qtest::Events()[0];

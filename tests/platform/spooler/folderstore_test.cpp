@@ -38,11 +38,12 @@ protected:
     std::string Folder() const { return home_.path() + "/printers"; }
     std::string File(const std::string& name) const { return Folder() + "/" + name; }
 
-    // Every entry of a folder, by name.
+    // Every entry of a folder, by name, but the store's lock file.
     static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().filename() != ".lock") names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,6 +39,18 @@ protected:
         return Printer(name, PRINTER_ACCESS_USE);
     }
     std::string Path(const std::string& file) const { return dir_.path() + "/" + file; }
+    // The hidden files of the folder: the new files of file ports (".card.prn.quorl-XXXXXX").
+    std::vector<std::string> HiddenFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().string());
+        return names;
+    }
+    // The one new file of a running job on a file port; empty when there is not exactly one.
+    std::string JobFile() const {
+        const std::vector<std::string> hidden = HiddenFiles();
+        return hidden.size() == 1 ? hidden.front() : std::string();
+    }
 
     TempDir dir_;
 };
@@ -51,8 +64,8 @@ struct TimingCase {
 
 class DeliveryTest : public JobTest, public ::testing::WithParamInterface<TimingCase> {};
 
-// A direct printer starts the file empty and has each page on it when the page ends; a
-// queued one leaves the file as it was until EndDocPrinter, which replaces it with the job.
+// A file port keeps its old file until EndDocPrinter replaces it with the whole job, for
+// either kind of printer; the new file has the usual mode.
 TEST_P(DeliveryTest, BytesArriveWhenThePrinterKindSays) {
     const TimingCase& c = GetParam();
     WriteText(Path("card.prn"), "old");
@@ -76,7 +89,7 @@ TEST_P(DeliveryTest, BytesArriveWhenThePrinterKindSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeliveryTest,
-                         ::testing::Values(TimingCase{"Direct", PRINTER_ATTRIBUTE_DIRECT, "", "\x1b" "c\x1bi2"},
+                         ::testing::Values(TimingCase{"Direct", PRINTER_ATTRIBUTE_DIRECT, "old", "old"},
                                            TimingCase{"Queued", PRINTER_ATTRIBUTE_QUEUED, "old", "old"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -111,9 +124,10 @@ std::vector<BYTE> Pattern(std::size_t size, std::uint32_t& state) {
                                          << "\" instead of \"" << around(expected) << "\"";
 }
 
-// Each page is whole on the port when EndPagePrinter returns, whatever the sizes of its
-// writes; a write that fails afterwards takes nothing of it away.
-TEST_F(JobTest, DirectPageIsWholeOnThePortWhenItsEndReturns) {
+// Each page is whole in the job's file when EndPagePrinter returns, whatever the sizes of
+// its writes; a write that fails afterwards takes nothing of it away; EndDocPrinter puts
+// the file in the port's place.
+TEST_F(JobTest, DirectPageIsWholeInTheJobFileWhenItsEndReturns) {
     Printer printer = Add(u"Card", "card.prn", PRINTER_ATTRIBUTE_DIRECT);
     ASSERT_GT(StartDoc(printer.get()), 0u) << GetLastError();
     const std::vector<std::vector<std::size_t>> pages = {
@@ -135,13 +149,15 @@ TEST_F(JobTest, DirectPageIsWholeOnThePortWhenItsEndReturns) {
             sent.insert(sent.end(), bytes.begin(), bytes.end());
         }
         ASSERT_TRUE(EndPagePrinter(printer.get())) << GetLastError();
-        EXPECT_TRUE(FileHolds(Path("card.prn"), sent));
+        EXPECT_TRUE(FileHolds(JobFile(), sent));
+        EXPECT_FALSE(ReadBytes(Path("card.prn"))) << "the port's file appears only at the end of the job";
     }
     qtest::FailWriteAt(1);
     EXPECT_FALSE(Write(printer.get(), "lost").ok);
-    EXPECT_TRUE(FileHolds(Path("card.prn"), sent)) << "after a failed write";
+    EXPECT_TRUE(FileHolds(JobFile(), sent)) << "after a failed write";
     ASSERT_TRUE(EndDocPrinter(printer.get())) << GetLastError();
     EXPECT_TRUE(FileHolds(Path("card.prn"), sent)) << "after the end of the job";
+    EXPECT_EQ(HiddenFiles(), std::vector<std::string>{});
 }
 
 TEST_F(JobTest, OutputFileReplacesThePortForThatJobOnly) {
@@ -369,19 +385,19 @@ TEST_F(JobTest, InMemoryPortRecordsEveryCallInOrder) {
     EXPECT_EQ(qtest::Hex(qtest::WrittenBytes()), "41 42");
 }
 
-// A job that never ended: a queued one is not printed, its bytes stay out of the port; a
-// direct one has sent what was written, page or not.
-TEST_F(JobTest, UnfinishedJobLeavesThePortAsThePrinterKindSays) {
+// A job that never ended is not printed: a file port keeps its old file (or none) and no
+// new file is left beside it, for either kind of printer.
+TEST_F(JobTest, UnfinishedJobLeavesThePortAsItWas) {
     struct Case {
         const char* name;
         DWORD attributes;
         const char* port;  // the port file after the handle is gone
     };
-    const Case kinds[] = {{"queued", PRINTER_ATTRIBUTE_QUEUED, "(none)"}, {"direct", PRINTER_ATTRIBUTE_DIRECT, "41 42"}};
+    const Case kinds[] = {{"queued", PRINTER_ATTRIBUTE_QUEUED, "6F 6C 64"}, {"direct", PRINTER_ATTRIBUTE_DIRECT, "6F 6C 64"}};
     for (const Case& kind : kinds) {
         for (bool abort : {true, false}) {
             SCOPED_TRACE(std::string(kind.name) + (abort ? ", AbortPrinter" : ", ClosePrinter"));
-            std::remove(Path("card.prn").c_str());
+            WriteText(Path("card.prn"), "old");
             {
                 Printer printer = Add(u"Card", "card.prn", kind.attributes);
                 ASSERT_GT(StartDoc(printer.get()), 0u);
@@ -392,6 +408,7 @@ TEST_F(JobTest, UnfinishedJobLeavesThePortAsThePrinterKindSays) {
                 }
             }
             EXPECT_EQ(FileHex(Path("card.prn")), kind.port);
+            EXPECT_EQ(HiddenFiles(), std::vector<std::string>{});
         }
     }
 }
@@ -407,7 +424,7 @@ TEST_F(JobTest, EventsNotKeptRecordNothingAndWritesStillDeliver) {
     EXPECT_EQ(write.written, 2u);
     EXPECT_TRUE(EndPagePrinter(printer.get()));
     EXPECT_EQ(qtest::Events().size(), 0u);
-    EXPECT_EQ(FileHex(Path("card.prn")), "41 42");
+    EXPECT_EQ(FileHex(JobFile()), "41 42");
 
     qtest::KeepEvents(true);
     Write(printer.get(), "CD");

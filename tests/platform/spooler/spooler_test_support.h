@@ -93,10 +93,15 @@ inline WriteResult Write(HANDLE printer, const std::string& text) {
 }
 
 // Base fixture: every test starts from a clean platform.
+// Every test starts from a clean platform whose data folder (where port locks live) is
+// the test's own.
 class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override { qtest::Reset(); }
     void TearDown() override { qtest::Reset(); }
+
+    TempDir platformHome_{"qh"};
+    testsupport::ScopedEnv platformHomeEnv_{"QUORL_HOME", platformHome_.path()};
 };
 
 }  // namespace spoolertest

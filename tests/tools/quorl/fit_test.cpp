@@ -15,9 +15,12 @@ struct FitCase {
     RECTL source, dest;
 };
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "{" + std::string.
 std::string Text(const RECTL& r) {
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + "}";
+    std::string text = "{";
+    for (const LONG value : {r.left, r.top, r.right, r.bottom}) text.append(std::to_string(value)).append(",");
+    text.back() = '}';
+    return text;
 }
 
 TEST(PlacePicture, PlacesEachPictureByTheFit) {

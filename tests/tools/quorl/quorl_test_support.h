@@ -74,7 +74,8 @@ std::vector<std::uint8_t> PixelOf(const Picture& picture, long x, long y);
 // A direct test printer with an in-memory port and no printer data.
 qtest::PrinterSpec CardPrinter(const std::u16string& name = u"Card");
 
-// Every test starts from a clean platform with the printer "Card".
+// Every test starts from a clean platform with the printer "Card", and a data folder
+// (where port locks live) of its own.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +83,9 @@ protected:
         qtest::AddPrinter(CardPrinter());
     }
     void TearDown() override { qtest::Reset(); }
+
+    TempDir platformHome_{"qh"};
+    ScopedEnv platformHomeEnv_{"QUORL_HOME", platformHome_.path()};
 };
 
 // The page of card `index` of a job's bytes as dots, and the job's parse failure if any.

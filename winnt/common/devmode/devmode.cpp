@@ -12,6 +12,7 @@
 #include "winbase.h"
 #include "winerror.h"
 #include "winspool.h"
+#include "winuser.h"
 
 namespace {
 

@@ -103,7 +103,7 @@ TEST_F(BuildDefaultDevmodeTest, EveryFieldHasItsDefaultAndTheRestIsZero) {
     // Without a module the form name stays empty, and so do all other public and reserved bytes.
     std::string nonZero;
     for (std::size_t i = 0; i < sizeof(DriverDevmode); ++i) {
-        if (!covered[i] && bytes[i] != 0) nonZero += " " + std::to_string(i);
+        if (!covered[i] && bytes[i] != 0) nonZero.append(" ").append(std::to_string(i));
     }
     EXPECT_EQ(nonZero, "") << "in\n" << qtest::Hex(Bytes(bytes, sizeof *record));
     EXPECT_TRUE(qtest::DebugLines().empty());

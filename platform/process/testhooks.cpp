@@ -1,0 +1,70 @@
+// testhooks.cpp — the process component's test hooks: the start fault and the record of
+// every start.
+#include <mutex>
+
+#include "kernel/internal.h"
+#include "process/process.h"
+#include "qtesthooks.h"
+
+namespace platform::process {
+namespace {
+
+struct StartHooks {
+    std::mutex lock;
+    int attempts = 0;  // starts since FailProcessStartAt armed
+    int failAt = 0;    // 0: no fault armed
+    std::vector<qtest::ProcessStart> starts;
+};
+
+StartHooks& Hooks() {
+    static StartHooks* hooks = new StartHooks;
+    return *hooks;
+}
+
+void ResetStartHooks() {
+    StartHooks& h = Hooks();
+    std::lock_guard guard(h.lock);
+    h.attempts = 0;
+    h.failAt = 0;
+    h.starts.clear();
+}
+
+const bool g_resetRegistered = (RegisterResetHook(&ResetStartHooks), true);
+
+}  // namespace
+
+bool TakeStartFault() {
+    StartHooks& h = Hooks();
+    std::lock_guard guard(h.lock);
+    if (h.failAt > 0 && ++h.attempts == h.failAt) {
+        h.failAt = 0;
+        return true;
+    }
+    return false;
+}
+
+void RecordStart(std::u16string commandLine, std::string program, std::vector<std::u16string> arguments, bool started,
+                 DWORD error) {
+    StartHooks& h = Hooks();
+    std::lock_guard guard(h.lock);
+    h.starts.push_back(qtest::ProcessStart{std::move(commandLine), std::move(program), std::move(arguments), started, error});
+}
+
+}  // namespace platform::process
+
+namespace qtest {
+
+QTEST_API void FailProcessStartAt(int k) {
+    auto& h = platform::process::Hooks();
+    std::lock_guard guard(h.lock);
+    h.attempts = 0;
+    h.failAt = k;
+}
+
+QTEST_API std::vector<ProcessStart> ProcessStarts() {
+    auto& h = platform::process::Hooks();
+    std::lock_guard guard(h.lock);
+    return h.starts;
+}
+
+}  // namespace qtest
