@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev libcli11-dev nlohmann-json3-dev
           binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
-          libpappl-dev cups-daemon cups-client cups-ipp-utils dpkg-dev file)  # the printer application and its tests
+          libpappl-dev cups-daemon cups-client cups-ipp-utils python3 dpkg-dev file)  # the printer application and its tests
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick hyperfine time)

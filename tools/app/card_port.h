@@ -10,6 +10,7 @@
 #include <pappl/pappl.h>
 
 #include "hostport.h"
+#include "splhost.h"
 
 // The platform printer of a PAPPL printer: the same name, the host port "HOST:" + name.
 std::u16string PlatformPrinterName(pappl_printer_t* printer);
@@ -27,6 +28,8 @@ public:
     CardPort& operator=(const CardPort&) = delete;
 
     bool Ready() const { return ready_; }
+    // Why the port is not ready: empty, or one line for the job's message.
+    const std::string& Problem() const { return problem_; }
     // Cards that reached the device whole.
     int CardsOut() const { return cardsOut_; }
     // The device refused bytes or lost them.
@@ -39,11 +42,16 @@ private:
     static BOOL StartPage(void* context);
     static BOOL EndPage(void* context);
 
+    // Takes the port lock of a file: device, the one `quorl print` takes for that file.
+    bool LockDevicePath(pappl_printer_t* printer);
+
     pappl_job_t* job_;
     pappl_device_t* device_;
     std::u16string port_;
     bool countCards_;
     bool ready_ = false;
+    std::string problem_;
+    HANDLE lock_ = nullptr;        // the device file's port lock, while the job runs
     bool pageOk_ = false;          // every byte of the current card was taken
     std::size_t pageBytes_ = 0;    // bytes of the current card handed to the device
     std::size_t handed_ = 0;       // bytes of the job handed to the device

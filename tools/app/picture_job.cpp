@@ -34,7 +34,7 @@ bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
     const std::u16string printer = PlatformPrinterName(papplJobGetPrinter(job));
     CardPort port(job, device, printer, true);
     if (std::string error; !EnsurePlatformPrinter(printer, &error) || !port.Ready())
-        return EndCardJob(job, port, CardJobEnd::Failed, error.empty() ? "cannot set up the printer's port" : error);
+        return EndCardJob(job, port, CardJobEnd::Failed, error.empty() ? port.Problem() : error);
 
     pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
     const CardJob card = CardJobFromOptions(*options, papplJobGetPrinter(job), printer, true);

@@ -84,7 +84,7 @@ bool StartRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
     raster->card = CardJobFromOptions(*options, papplJobGetPrinter(job), raster->printer, false);
     std::string error;
     if (!EnsurePlatformPrinter(raster->printer, &error)) return Fail(raster, error);
-    if (!raster->port->Ready()) return Fail(raster, "cannot set up the printer's port");
+    if (!raster->port->Ready()) return Fail(raster, raster->port->Problem());
     const std::u16string driver = DefaultDriverPath();
     if (driver.empty()) return Fail(raster, "cannot find the driver beside the program");
     if (!raster->device.Open(driver, raster->printer, &raster->card.devmode, &error) ||

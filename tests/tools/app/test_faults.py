@@ -11,7 +11,7 @@ import unittest
 import zlib
 
 from appserver import (AppServer, CANCEL_JOB, JOB, INTEGER, NAME, OPERATION, QUORL, SAMPLE, ipp_request,
-                       only_file)
+                       quorl_print)
 
 
 def png_header(width, height):
@@ -23,16 +23,20 @@ def png_header(width, height):
 
 
 class Receiver:
-    """A socket device: takes `limit` bytes (then drops the connection), `pace` seconds per 4 KB."""
+    """A socket device: takes `limit` bytes (then drops the connection), `pace` seconds per 4 KB;
+    with `hold`, stops reading after that many bytes until `resume` is set, as a printer busy
+    with its cards does, so that the sender waits on it."""
 
-    def __init__(self, limit=None, pace=0.0):
+    def __init__(self, limit=None, pace=0.0, hold=None):
         self.listener = socket.socket()
         # A small window, so that the sender waits on the device as on a real printer.
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(4)
         self.port = self.listener.getsockname()[1]
-        self.limit, self.pace = limit, pace
+        self.limit, self.pace, self.hold = limit, pace, hold
+        self.resume = threading.Event()
+        self.holding = threading.Event()
         self.data = bytearray()
         self.done = threading.Event()
         self.thread = threading.Thread(target=self.serve, daemon=True)
@@ -48,6 +52,9 @@ class Receiver:
                         break
                     self.data += chunk
                     time.sleep(self.pace)
+                    if self.hold is not None and len(self.data) >= self.hold and not self.resume.is_set():
+                        self.holding.set()
+                        self.resume.wait(60)
                 # A reset, as a printer that was unplugged or switched off gives.
                 conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.done.set()
@@ -134,26 +141,32 @@ class FaultTest(unittest.TestCase):
         self.assert_serving()
 
     def test_cancel_during_fifty_copies_ends_after_a_whole_card(self):
-        receiver = Receiver(pace=0.002)
+        card = len(self.quorl_card())
+        receiver = Receiver(hold=2 * card)
         self.server.add_printer("Slow", receiver.uri())
         status, job_id = self.server.print_job("Slow", self.picture, [(JOB, INTEGER, "copies", [50])])
         self.assertLess(status, 0x0100)
-        deadline = time.monotonic() + 30
-        while self.server.job("Slow", job_id).get("job-impressions-completed", [0])[0] < 2:
-            self.assertLess(time.monotonic(), deadline, "no card went out")
-            time.sleep(0.02)
+        self.assertTrue(receiver.holding.wait(30), "the device never got two cards")
         status, _ = self.server.ipp("Slow", CANCEL_JOB, [(OPERATION, INTEGER, "job-id", [job_id])])
         self.assertLess(status, 0x0100, f"cancel-job status 0x{status:04x}")
+        receiver.resume.set()
         attrs = self.server.wait_job("Slow", job_id)
-        receiver.done.wait(30)
+        self.assertTrue(receiver.done.wait(30))
         self.assertEqual(attrs["job-state"], [7], attrs.get("job-state-message"))
         cards, sound = cards_in(bytes(receiver.data))
         completed = attrs["job-impressions-completed"][0]
+        print(f"cancelled after {completed} of 50 cards; the device got {len(receiver.data)} bytes, {cards} cards")
         self.assertTrue(sound, "the device got a card cut in half")
+        self.assertGreaterEqual(cards, 2)
         self.assertLess(cards, 50)
         self.assertEqual(cards, completed)
+        self.assertIn("Cancelled", attrs["job-state-message"][0])
         self.assert_serving()
 
+    def quorl_card(self):
+        """One card of the sample as quorl print writes it."""
+        out = os.path.join(self.server.folder, "one.prn")
+        return quorl_print(os.path.join(self.server.folder, "home"), "Card", SAMPLE, out)
 
 if __name__ == "__main__":
     unittest.main()
