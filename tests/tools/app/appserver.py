@@ -169,7 +169,7 @@ def pwg_raster(pages, width, height, xdpi=312, ydpi=312):
 class AppServer:
     """quorl-app serving in a temporary folder of its own, on a private port."""
 
-    def __init__(self, extra_options=(), folder=None, name=None):
+    def __init__(self, extra_options=(), folder=None, name=None, app=APP):
         self.owned = folder is None
         self.folder = folder or tempfile.mkdtemp(prefix="quorl-app-test-")
         # The program's name gives its control socket (under /run as root), so a name of its own
@@ -177,7 +177,7 @@ class AppServer:
         self.name = name or f"qapp{os.getpid()}x{next(_ids)}"
         self.exe = os.path.join(self.folder, self.name)
         if not os.path.exists(self.exe):
-            os.symlink(APP, self.exe)
+            os.symlink(app, self.exe)
         self.port = free_port()
         self.env = dict(os.environ, QUORL_HOME=os.path.join(self.folder, "home"), TMPDIR=self.folder,
                         HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"))
