@@ -38,3 +38,8 @@ bool EndCardJob(pappl_job_t* job, const CardPort& port, CardJobEnd end, const st
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", message.c_str());
     return false;
 }
+
+bool RepeatedJob(pappl_job_t* job, const JobGate& gate) {
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Started again after it ran; nothing more is sent.");
+    return gate.FirstOutcome();
+}

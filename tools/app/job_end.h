@@ -7,6 +7,7 @@
 #include <pappl/pappl.h>
 
 #include "card_port.h"
+#include "job_gate.h"
 
 enum class CardJobEnd {
     Done,
@@ -18,3 +19,6 @@ enum class CardJobEnd {
 void StartCardJob(pappl_job_t* job);
 // Reports the end; true when the job printed every card (or was cancelled between cards).
 bool EndCardJob(pappl_job_t* job, const CardPort& port, CardJobEnd end, const std::string& message);
+// A second run of a job that PAPPL started twice: nothing is sent again; it answers as the
+// first run ended.
+bool RepeatedJob(pappl_job_t* job, const JobGate& gate);

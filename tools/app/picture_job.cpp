@@ -8,6 +8,7 @@
 #include "image.h"
 #include "image_types.h"
 #include "job_end.h"
+#include "job_gate.h"
 #include "job_options.h"
 #include "print_job.h"
 
@@ -21,15 +22,8 @@ const char* RecognisePicture(const unsigned char* header, size_t size, void*) {
     return ProbeImageHead({header, size}, kMaxImageFileBytes, &info, &ignored) ? MimeTypeOf(info.format) : nullptr;
 }
 
-}  // namespace
-
-void AddPictureFormats(pappl_system_t* system) {
-    for (const ImageType& type : ImageTypes())
-        papplSystemAddMIMEFilter(system, type.mimeType, kDriverFormat, PrintPictureJob, nullptr);
-    papplSystemSetMIMECallback(system, RecognisePicture, nullptr);
-}
-
-bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
+// One picture job, under its printer's gate.
+bool PrintPicture(pappl_job_t* job, pappl_device_t* device) {
     StartCardJob(job);
     const std::u16string printer = PlatformPrinterName(papplJobGetPrinter(job));
     CardPort port(job, device, printer, true);
@@ -51,4 +45,20 @@ bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
     const JobResult result = RunPrintJob(request, hooks);
     const CardJobEnd end = result.Ok() ? CardJobEnd::Done : result.badPicture ? CardJobEnd::BadDocument : CardJobEnd::Failed;
     return EndCardJob(job, port, end, result.message);
+}
+
+}  // namespace
+
+void AddPictureFormats(pappl_system_t* system) {
+    for (const ImageType& type : ImageTypes())
+        papplSystemAddMIMEFilter(system, type.mimeType, kDriverFormat, PrintPictureJob, nullptr);
+    papplSystemSetMIMECallback(system, RecognisePicture, nullptr);
+}
+
+bool PrintPictureJob(pappl_job_t* job, pappl_device_t* device, void*) {
+    JobGate gate(job);
+    if (!gate.First()) return RepeatedJob(job, gate);
+    const bool ok = PrintPicture(job, device);
+    gate.Finish(ok);
+    return ok;
 }

@@ -7,12 +7,15 @@
 #include "card_port.h"
 #include "image.h"
 #include "job_end.h"
+#include "job_gate.h"
 #include "job_options.h"
 
 namespace {
 
 // One raster job: the driver on the printer, the job's port and the page being filled.
 struct RasterJob {
+    std::unique_ptr<JobGate> gate;  // first in, last out: held until the port and driver are gone
+    bool repeated = false;          // a second run of the job: every callback passes
     std::u16string printer;
     std::unique_ptr<CardPort> port;
     CardDevice device;
@@ -76,9 +79,15 @@ bool Fail(RasterJob* raster, std::string error) {
 }  // namespace
 
 bool StartRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-    StartCardJob(job);
+    auto gate = std::make_unique<JobGate>(job);
     auto* raster = new RasterJob;
+    raster->gate = std::move(gate);
     papplJobSetData(job, raster);
+    if (!raster->gate->First()) {
+        raster->repeated = true;
+        return true;
+    }
+    StartCardJob(job);
     raster->printer = PlatformPrinterName(papplJobGetPrinter(job));
     raster->port = std::make_unique<CardPort>(job, device, raster->printer, false);
     raster->card = CardJobFromOptions(*options, papplJobGetPrinter(job), raster->printer, false);
@@ -95,6 +104,7 @@ bool StartRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
 
 bool StartRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
     RasterJob* raster = JobOf(job);
+    if (raster != nullptr && raster->repeated) return true;
     if (raster == nullptr || raster->failed) return false;
     const cups_page_header2_t& header = options->header;
     const long width = static_cast<long>(header.cupsWidth);
@@ -118,6 +128,7 @@ bool StartRasterPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 bool WriteRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                      const unsigned char* line) {
     RasterJob* raster = JobOf(job);
+    if (raster != nullptr && raster->repeated) return true;
     if (raster == nullptr || !raster->pageOk) return false;
     if (static_cast<long>(y) >= raster->picture.height) return true;
     ConvertLine(KindOf(options->header), line, raster->picture.width, raster->picture.Row(static_cast<long>(y)));
@@ -126,6 +137,7 @@ bool WriteRasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 
 bool EndRasterPage(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
     RasterJob* raster = JobOf(job);
+    if (raster != nullptr && raster->repeated) return true;
     if (raster == nullptr || !raster->pageOk || raster->failed) return false;
     raster->pageOk = false;
     if (papplJobIsCanceled(job)) return true;
@@ -141,13 +153,18 @@ bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     std::unique_ptr<RasterJob> raster(JobOf(job));
     papplJobSetData(job, nullptr);
     if (raster == nullptr) return false;
+    if (raster->repeated) return RepeatedJob(job, *raster->gate);
     std::string error;
     const bool finished = raster->device.EndJob(raster->failed || papplJobIsCanceled(job), &error);
     if (!finished && !raster->failed) Fail(raster.get(), error);
     const CardJobEnd end = raster->failed ? CardJobEnd::Failed : CardJobEnd::Done;
+    // The gate goes last, after the port.
+    const std::unique_ptr<JobGate> gate = std::move(raster->gate);
     const std::unique_ptr<CardPort> port = std::move(raster->port);
     const std::string message = raster->error;
     // The driver lets the printer go before the port's sink is taken away.
     raster.reset();
-    return EndCardJob(job, *port, end, message);
+    const bool ok = EndCardJob(job, *port, end, message);
+    gate->Finish(ok);
+    return ok;
 }

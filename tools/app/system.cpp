@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kDefaultPort = 8631;
 constexpr mode_t kStateFolderMode = 0700;
+constexpr int kActiveJobs = 1;
 constexpr char kFooter[] = "QUORL card printer application";
 
 // Where the state lives when no state-directory is given: a system folder for root, the
@@ -67,6 +68,11 @@ pappl_loglevel_t LogLevel(const char* text) {
     return PAPPL_LOGLEVEL_WARN;
 }
 
+// Every printer takes one job at a time: PAPPL 1.3 can start one job twice, or two jobs at
+// once on the printer's one device, when many clients submit together; a client whose job
+// comes while another is active is told the printer is busy and sends it again.
+void SetUpPrinter(pappl_printer_t* printer, void*) { papplPrinterSetMaxActiveJobs(printer, kActiveJobs); }
+
 }  // namespace
 
 pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
@@ -99,10 +105,11 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemSetFooterHTML(system, kFooter);
     AddPictureFormats(system);
     // The drivers come before the state, whose printers name them.
-    papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)), kDrivers, nullptr, nullptr,
+    papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)), kDrivers, nullptr, SetUpPrinter,
                                  QuorlDriverCallback, nullptr);
     auto* state = new SystemState{stateFolder + "/" + kAppName + ".state"};
     papplSystemLoadState(system, state->stateFile.c_str());
+    papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
     papplSystemSetSaveCallback(system, SaveSystem, state);
     return system;
 }

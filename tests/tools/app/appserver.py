@@ -166,7 +166,21 @@ def pwg_raster(pages, width, height, xdpi=312, ydpi=312):
     return out
 
 
-class AppServer:
+class Served:
+    """A server of a test as a context: started on entry, closed on exit or when it fails to start."""
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.close()
+            raise
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class AppServer(Served):
     """quorl-app serving in a temporary folder of its own, on a private port."""
 
     def __init__(self, extra_options=(), folder=None, name=None, app=APP):
@@ -196,16 +210,6 @@ class AppServer:
     def stop(self):
         stop(self.proc)
         self.proc = None
-
-    def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.close()
-            raise
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         self.stop()

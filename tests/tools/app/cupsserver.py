@@ -9,12 +9,12 @@ import subprocess
 import tempfile
 import time
 
-from appserver import free_port, stop, wait_for_port
+from appserver import Served, free_port, stop, wait_for_port
 
 CUPSD = shutil.which("cupsd") or "/usr/sbin/cupsd"
 
 
-class CupsServer:
+class CupsServer(Served):
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="quorl-cups-test-")
         self.port = free_port()
@@ -83,16 +83,6 @@ Printcap {d}/printcap
                 raise RuntimeError("cupsd made no socket")
             time.sleep(0.02)
         return self
-
-    def __enter__(self):
-        try:
-            return self.start()
-        except BaseException:
-            self.close()
-            raise
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         stop(self.proc)
