@@ -17,6 +17,7 @@ constexpr int kResolutionY = 296;
 constexpr int kCardsPerMinute = 2;
 // Darkness levels: PAPPL offers print-darkness -100 ... 100 in twice as many steps.
 constexpr int kDarknessLevels = 100;
+constexpr int kUnknownLevel = -1;  // a supply level the printer does not report
 
 // The keywords the table has for an attribute, in its order, each once.
 std::vector<std::string> KeywordsOf(std::string_view attribute) {
@@ -82,7 +83,28 @@ bool RefuseRawJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     return false;
 }
 
+// The IPP Everywhere attributes that say what the printer does not do: no preferred
+// attributes, no colour management (rendering intent "auto"), one side only; overrides
+// (per-page options) are not offered because jobs do not take them.
+void AddEverywhereAttributes(ipp_t* attrs) {
+    ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr, "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr, "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back", nullptr, "normal");
+}
+
 }  // namespace
+
+void SetCardSupply(pappl_printer_t* printer) {
+    // The cards are the one supply; the printer does not tell how many are left.
+    pappl_supply_t cards{};
+    cards.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
+    std::strncpy(cards.description, "Cards", sizeof cards.description - 1);
+    cards.is_consumed = true;
+    cards.level = kUnknownLevel;
+    cards.type = PAPPL_SUPPLY_TYPE_OTHER;
+    papplPrinterSetSupplies(printer, 1, &cards);
+}
 
 bool QuorlDriverCallback(pappl_system_t*, const char* driverName, const char*, const char*,
                          pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
@@ -137,5 +159,6 @@ bool QuorlDriverCallback(pappl_system_t*, const char* driverName, const char*, c
     AddVendorKeywords(*attrs, kHalftoneAttribute, kHalftoneAuto.data());
     AddVendorRange(*attrs, kContrastAttribute);
     AddVendorRange(*attrs, kGammaAttribute);
+    AddEverywhereAttributes(*attrs);
     return true;
 }

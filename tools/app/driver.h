@@ -23,3 +23,5 @@ inline pappl_pr_driver_t kDrivers[] = {{kDriverName, kDriverDescription, nullptr
 // Fills in the driver data and attributes for a new printer (pappl_pr_driver_cb_t).
 bool QuorlDriverCallback(pappl_system_t* system, const char* driverName, const char* deviceUri,
                          const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attrs, void* context);
+// Tells PAPPL the printer's supplies (the cards, of unknown level).
+void SetCardSupply(pappl_printer_t* printer);

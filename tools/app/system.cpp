@@ -71,7 +71,10 @@ pappl_loglevel_t LogLevel(const char* text) {
 // Every printer takes one job at a time: PAPPL 1.3 can start one job twice, or two jobs at
 // once on the printer's one device, when many clients submit together; a client whose job
 // comes while another is active is told the printer is busy and sends it again.
-void SetUpPrinter(pappl_printer_t* printer, void*) { papplPrinterSetMaxActiveJobs(printer, kActiveJobs); }
+void SetUpPrinter(pappl_printer_t* printer, void*) {
+    papplPrinterSetMaxActiveJobs(printer, kActiveJobs);
+    SetCardSupply(printer);
+}
 
 }  // namespace
 
