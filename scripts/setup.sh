@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
           libfreetype-dev fonts-dejavu-core  # the user interface's text and its font
           libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev  # the other picture formats, EXIF
-          man-db)  # the test of the installed manual pages
+          man-db  # the test of the installed manual pages
+          libpappl-dev cups-daemon cups-client cups-ipp-utils python3 dpkg-dev file)  # the printer application and its tests
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick hyperfine time)

@@ -2,19 +2,27 @@
 #include "card_settings.h"
 
 #include "common/resolut/resolut.h"
+#include "printers.h"
 
 bool CardSettings::AnyGiven() const {
     return orientation || source || copies || colour || halftone || gamma || intensity || contrast || flip || ticket;
 }
 
 std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings) {
-    if (!settings.AnyGiven()) return std::nullopt;
+    DriverDevmode stored{};
+    std::string ignored;
+    const bool hasDefaults = ReadPrinterDevmode(printer, &stored, &ignored);
+    if (!settings.AnyGiven() && !hasDefaults) return std::nullopt;
     DriverDevmode record{};
     BuildDefaultDevmode(&record, printer.c_str());
+    // The printer's stored defaults come first, through the settings model's own merge.
+    if (hasDefaults) MergeDevmode(&record, &stored.dm);
     DEVMODEW& dm = record.dm;
     PrivateDevmode& priv = record.priv;
-    dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    dm.dmFields |= DM_ORIENTATION;
+    if (settings.orientation || !hasDefaults) {
+        dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        dm.dmFields |= DM_ORIENTATION;
+    }
     if (settings.source) {
         dm.dmDefaultSource = *settings.source == CardSource::Tray ? kCardTray : kManualFeed;
         dm.dmFields |= DM_DEFAULTSOURCE;

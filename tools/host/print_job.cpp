@@ -1,6 +1,7 @@
 // print_job.cpp — the job runner.
 #include "print_job.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "card_device.h"
@@ -87,13 +88,14 @@ Placement PlaceOnPage(const Picture& picture, const PrintRequest& request, const
 
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     JobResult result;
-    const int copies = request.settings.Copies();
+    const int copies = request.devmode ? std::max<int>(request.devmode->dm.dmCopies, 1) : request.settings.Copies();
     const auto refuse = [&](JobEnd end, std::string message) {
         result.end = end;
         result.message = std::move(message);
         return result;
     };
-    if (std::string error; !CheckCardSettings(request.settings, &error)) return refuse(JobEnd::Refused, error);
+    if (std::string error; !request.devmode && !CheckCardSettings(request.settings, &error))
+        return refuse(JobEnd::Refused, error);
     if (request.images.empty()) return refuse(JobEnd::Refused, "no picture to print");
 
     // Every picture is looked at before the first byte goes out.
@@ -101,15 +103,18 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     int cards = 0;
     for (std::size_t i = 0; i < request.images.size(); ++i) {
         const std::string& path = request.images[i];
-        if (std::string error; !LookAt(path, &pictures[i], &error))
+        if (std::string error; !LookAt(path, &pictures[i], &error)) {
+            result.badPicture = true;
             return refuse(JobEnd::Refused, PictureName(path) + ": " + error + "; nothing was sent");
+        }
         cards += pictures[i].info.pages;
     }
     result.cardsTotal = cards * copies;
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
-    const std::optional<DriverDevmode> devmode = MakeJobDevmode(request.printer, request.settings);
+    const std::optional<DriverDevmode> devmode =
+        request.devmode ? request.devmode : MakeJobDevmode(request.printer, request.settings);
     CardDevice device;
     if (std::string error; !device.Open(driverPath, request.printer, devmode ? &*devmode : nullptr, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
@@ -159,6 +164,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             const std::string card = pdf ? name + " page " + std::to_string(page + 1) : name;
             if (!decoded) {
                 result.end = JobEnd::Failed;
+                result.badPicture = true;
                 failure = card + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
                 break;
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct PrintRequest {
     bool dots = false;          // pixels as dots one to one (PlaceDots), whatever their size
     bool autorotate = true;     // turn photos upright by their EXIF orientation
     std::u16string driverPath;  // empty: DefaultDriverPath()
+    // A device mode made by the caller, used as it is instead of one made from `settings`
+    // (whose limits the caller then answers for); its copy count is the job's.
+    std::optional<DriverDevmode> devmode;
 };
 
 struct JobHooks {
@@ -42,6 +46,7 @@ struct JobResult {
     int cardsTotal = 0;  // pictures times copies
     std::string message; // one line naming the file, printer or option and the reason
     std::u16string port; // the printer's port, when the job went to it and not to a file
+    bool badPicture = false;  // it ended on a picture that could not be read or decoded
     bool Ok() const { return end == JobEnd::Done; }
 };
 

@@ -1,0 +1,21 @@
+// image_types.cpp — the readers' formats and their MIME types.
+#include "image_types.h"
+
+namespace {
+
+constexpr ImageType kImageTypes[] = {
+    {ImageFormat::Png, "image/png"},
+    {ImageFormat::Jpeg, "image/jpeg"},
+    {ImageFormat::Bmp, "image/bmp"},
+    {ImageFormat::Pnm, "image/x-portable-anymap"},
+};
+
+}  // namespace
+
+std::span<const ImageType> ImageTypes() { return kImageTypes; }
+
+const char* MimeTypeOf(ImageFormat format) {
+    for (const ImageType& type : kImageTypes)
+        if (type.format == format) return type.mimeType;
+    return "application/octet-stream";
+}
