@@ -1,6 +1,6 @@
 // browser.mjs — a headless chromium driven by the tests, one command a line on standard
 // input, one JSON answer a line on standard output. Commands: {"op": ..., ...}
-//   goto {url}                 -> {status, url}
+//   goto {url}                 -> {status, url}     (401 when a login is refused)
 //   text {selector}            -> {text}           (innerText of the first match)
 //   html {selector}            -> {html}           (innerHTML of the first match)
 //   count {selector}           -> {count}
@@ -16,7 +16,7 @@
 import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 
-const kTimeoutMs = 15000;
+const kTimeoutMs = 10000;
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM, headless: true });
 let context = await browser.newContext();
@@ -45,8 +45,14 @@ async function dragRange(selector, fraction) {
 
 const commands = {
     goto: async (c) => {
-        const reply = await page.goto(c.url, { waitUntil: "load" });
-        return { status: reply ? reply.status() : 0, url: page.url() };
+        try {
+            const reply = await page.goto(c.url, { waitUntil: "load" });
+            return { status: reply ? reply.status() : 0, url: page.url() };
+        } catch (error) {
+            // Chromium ends a navigation that a Basic login challenge refuses with this error.
+            if (String(error.message).includes("ERR_INVALID_AUTH_CREDENTIALS")) return { status: 401, url: c.url };
+            throw error;
+        }
     },
     text: async (c) => ({ text: await page.locator(c.selector).first().innerText() }),
     html: async (c) => ({ html: await page.locator(c.selector).first().innerHTML() }),

@@ -74,7 +74,7 @@ class Browser:
         self.command("drag", selector=selector, fraction=fraction)
 
     def evaluate(self, script):
-        return self.command("evaluate", script=script)["value"]
+        return self.command("evaluate", script=script).get("value")  # undefined comes as no value
 
     def login(self, user, password):
         self.command("auth", user=user, password=password)

@@ -13,6 +13,7 @@
 #include "job_options.h"
 #include "picture_job.h"
 #include "printers.h"
+#include "web_pages.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ pappl_loglevel_t LogLevel(const char* text) {
 void SetUpPrinter(pappl_printer_t* printer, void*) {
     papplPrinterSetMaxActiveJobs(printer, kActiveJobs);
     SetCardSupply(printer);
+    AddDriverPages(printer);
 }
 
 }  // namespace
