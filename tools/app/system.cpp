@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kDefaultPort = 8631;
 constexpr mode_t kStateFolderMode = 0700;
-constexpr int kActiveJobs = 1;
 constexpr char kFooter[] = "QUORL card printer application";
 
 // Where the state lives when no state-directory is given: a system folder for root, the
@@ -68,13 +67,8 @@ pappl_loglevel_t LogLevel(const char* text) {
     return PAPPL_LOGLEVEL_WARN;
 }
 
-// Every printer takes one job at a time: PAPPL 1.3 can start one job twice, or two jobs at
-// once on the printer's one device, when many clients submit together; a client whose job
-// comes while another is active is told the printer is busy and sends it again.
-void SetUpPrinter(pappl_printer_t* printer, void*) {
-    papplPrinterSetMaxActiveJobs(printer, kActiveJobs);
-    SetCardSupply(printer);
-}
+// What every printer is told when it is made or loaded: its supplies.
+void SetUpPrinter(pappl_printer_t* printer, void*) { SetCardSupply(printer); }
 
 }  // namespace
 
