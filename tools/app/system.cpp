@@ -104,9 +104,11 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     // The drivers come before the state, whose printers name them.
     papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)), kDrivers, nullptr, SetUpPrinter,
                                  QuorlDriverCallback, nullptr);
-    auto* state = new SystemState{stateFolder + "/" + kAppName + ".state"};
-    papplSystemLoadState(system, state->stateFile.c_str());
+    // One system per process: its state file lives as long as the program.
+    static SystemState state;
+    state.stateFile = stateFolder + "/" + kAppName + ".state";
+    papplSystemLoadState(system, state.stateFile.c_str());
     papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
-    papplSystemSetSaveCallback(system, SaveSystem, state);
+    papplSystemSetSaveCallback(system, SaveSystem, &state);
     return system;
 }

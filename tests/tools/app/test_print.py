@@ -52,14 +52,12 @@ class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = AppServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.server.close)
         cls.out = os.path.join(cls.server.folder, "out")
         os.mkdir(cls.out)
         cls.server.add_printer("Card", "file://" + cls.out)
         cls.home = cls.server.env["QUORL_HOME"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
 
     def setUp(self):
         for name in os.listdir(self.out):
