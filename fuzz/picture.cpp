@@ -1,7 +1,8 @@
-// Fuzz target: the picture reader of the print command on any bytes — the format probe,
-// the decoder, the row-wise decoder of binary PNM files (fed in small pieces, as a file is
-// read) and the placement of the picture on the card.
+// Fuzz target: the picture reader of the print command on any bytes (one target for each
+// format's seed corpus) — the format probe, the decoder, the row-wise decoder of binary PNM
+// files (fed in small pieces, as a file is read) and the placement of the picture on the card.
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,10 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool probed = ProbeImage(bytes, &info, &probeError);
     Picture picture;
     std::string error;
-    const bool decoded = DecodeImage(bytes, &picture, &error);
+    // As stored: the probe gives the size before any EXIF turn, and a PDF page's in points,
+    // which a rendering at 72 dots an inch matches to within the rounding.
+    const bool decoded = DecodeImage(bytes, DecodeOptions{.autorotate = false}, &picture, &error);
     fuzz::Require(!decoded || probed, "a picture that decodes passes the probe");
     if (decoded) {
-        fuzz::Require(picture.width == info.width && picture.height == info.height,
+        const long slack = info.format == ImageFormat::Pdf ? 1 : 0;
+        fuzz::Require(std::labs(picture.width - info.width) <= slack && std::labs(picture.height - info.height) <= slack,
                       "the decoded size is the probed size");
         fuzz::Require(picture.pixels.size() == picture.stride * static_cast<std::size_t>(picture.height) &&
                           picture.stride >= static_cast<std::size_t>(picture.width) * 3,

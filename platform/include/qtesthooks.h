@@ -5,10 +5,12 @@
 // Counters are 1-based and count from the last Reset() or from the call that arms them.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "uihost.h"
 #include "windef.h"
 
 #define QTEST_API __attribute__((visibility("default")))
@@ -75,6 +77,29 @@ QTEST_API void FailAllocationAt(int k);
 QTEST_API int AllocationCount();
 QTEST_API int OutstandingAllocations();
 
+// The heaps blocks come from: the engine's (EngAllocMem and the engine's own records),
+// the global heap (GlobalAlloc, GlobalReAlloc), the local heap (LocalAlloc) and the
+// process heap (HeapAlloc).
+enum class Heap { Engine, Global, Local, Process };
+inline constexpr std::size_t kHeapCount = 4;
+// The k-th allocation from now on `heap` alone fails (nullptr, ERROR_NOT_ENOUGH_MEMORY);
+// the other heaps are not counted. Independent of FailAllocationAt.
+QTEST_API void FailHeapAllocationAt(Heap heap, int k);
+// Blocks of `heap` allocated since Reset() and not yet freed.
+QTEST_API int OutstandingAllocations(Heap heap);
+
+// The k-th OpenFile from now fails as the system would refuse it (HFILE_ERROR,
+// ERROR_ACCESS_DENIED in the last error and in the OFSTRUCT), nothing opened.
+QTEST_API void FailFileOpenAt(int k);
+// The k-th _lread from now fails (HFILE_ERROR, ERROR_READ_FAULT), nothing read and the
+// file's position unchanged.
+QTEST_API void FailFileReadAt(int k);
+// The k-th _lread from now delivers at most `bytes` bytes, as at the end of the file, and
+// moves the file's position by that many only.
+QTEST_API void ShortFileReadAt(int k, unsigned bytes);
+// Files OpenFile opened since Reset() that are not yet closed.
+QTEST_API int OpenFileCount();
+
 // Whether calls are recorded (on after Reset()). Off, the spooler keeps no events and a
 // write copies nothing for the record, so a benchmark can send to an in-memory printer
 // and time the sending alone; the events kept before stay.
@@ -98,6 +123,14 @@ QTEST_API int OutstandingTokens();
 
 // Hex text of bytes ("1B 63"), for assertions that print what came back.
 QTEST_API std::string Hex(const std::vector<BYTE>& bytes);
+
+// ---- User interface ----
+// The k-th window creation from now (CreateWindowExW, a dialog or one of its controls) fails.
+QTEST_API void FailWindowCreationAt(int k);
+// Every message box and help request since Reset(), answered or not, in order.
+QTEST_API std::vector<uihost::Request> UserRequests();
+// Windows that exist now (leaks show here).
+QTEST_API int WindowCount();
 
 }  // namespace qtest
 

@@ -19,7 +19,11 @@ PLATFORM_API BOOL IsDebuggerPresent(void);
 // Breaks into the attached debugger (SIGTRAP); does nothing without one.
 PLATFORM_API void DebugBreak(void);
 
-// ---- Global, local and process heaps (all blocks fixed; MOVEABLE blocks are locked to use) ----
+// ---- Global, local and process heaps ----
+// A fixed block's handle is its address. A movable block (GMEM_MOVEABLE, LMEM_MOVEABLE)
+// has a handle of its own that is not an address (reading or writing through it faults):
+// GlobalLock/LocalLock give its address and count a lock, and the address stays valid
+// while the block is locked. The global and local functions accept each other's blocks.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
@@ -32,16 +36,31 @@ PLATFORM_API void DebugBreak(void);
 #define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
 #define HEAP_ZERO_MEMORY 0x00000008
 
+// None with ERROR_NOT_ENOUGH_MEMORY when there is no memory.
 PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // none on success
-// Resizes a block (a new handle; the old one stays valid when this fails). GMEM_ZEROINIT
-// zero-fills the added bytes.
+// None on success; the block itself, with ERROR_INVALID_HANDLE, for one that is not a
+// live block. A locked movable block is freed as well.
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);
+// Resizes a block; GMEM_ZEROINIT zero-fills the added bytes. A movable block keeps its
+// handle and may move while it is unlocked; a fixed or locked block may move only when
+// `flags` holds GMEM_MOVEABLE (a fixed block's new address is the result), else it can
+// only shrink where it lies. None when it cannot resize; the block is then as it was.
 PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
+// The block's address (none with ERROR_INVALID_HANDLE); a movable block counts a lock.
 PLATFORM_API LPVOID GlobalLock(HGLOBAL block);
+// TRUE while a movable block stays locked; FALSE with ERROR_SUCCESS once its last lock
+// is gone (and for a fixed block, which has none), FALSE with ERROR_NOT_LOCKED for a
+// movable block that was not locked.
 PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
+// The block's size in bytes as asked for; 0 with ERROR_INVALID_HANDLE.
 PLATFORM_API SIZE_T GlobalSize(HGLOBAL block);
+// The local heap's forms of the same.
 PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-PLATFORM_API HLOCAL LocalFree(HLOCAL block);  // none on success
+PLATFORM_API HLOCAL LocalFree(HLOCAL block);
+PLATFORM_API HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags);
+PLATFORM_API LPVOID LocalLock(HLOCAL block);
+PLATFORM_API BOOL LocalUnlock(HLOCAL block);
+PLATFORM_API SIZE_T LocalSize(HLOCAL block);
 PLATFORM_API HANDLE GetProcessHeap(void);
 PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
@@ -53,9 +72,9 @@ PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 // A driver library's entry point, called by LoadLibraryW (attach) and FreeLibrary (detach).
 using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
-// Loads exactly the file named by a full path (nothing is searched); calls its DllMain
-// with DLL_PROCESS_ATTACH on the first load. A name that is not a full path is refused
-// with ERROR_MOD_NOT_FOUND.
+// Loads exactly the file named by a full path (nothing is searched): a path from the root
+// or a drive path (see Files); calls its DllMain with DLL_PROCESS_ATTACH on the first
+// load. A name that is not a full path is refused with ERROR_MOD_NOT_FOUND.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
@@ -99,8 +118,12 @@ PLATFORM_API void LeaveCriticalSection(LPCRITICAL_SECTION section);
 PLATFORM_API void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // ---- Files ----
-// Drive paths ("c:\dibs\x.bmp") map to folders of this system: drive c: is the folder
-// $QUORL_HOME/drives/c (QUORL_DRIVE_C overrides it); backslashes become slashes.
+// Windows paths become paths of this system in one place, for every function that takes
+// one (OpenFile, LoadLibraryW, the version readers, CreateProcessW...): a drive path
+// ("c:\dibs\x.bmp") names a file of the drive's folder, which for drive X is
+// $QUORL_DRIVE_X, else $QUORL_HOME/drives/x; backslashes become slashes, "." and ".." are
+// resolved and never climb above the drive's folder, names keep their case. A path without
+// a drive is taken as a path of this system.
 #define OFS_MAXPATHNAME 128
 struct OFSTRUCT {
     BYTE cBytes;
@@ -110,6 +133,9 @@ struct OFSTRUCT {
     WORD Reserved2;
     CHAR szPathName[OFS_MAXPATHNAME];
 };
+static_assert(sizeof(OFSTRUCT) == 136 && offsetof(OFSTRUCT, fFixedDisk) == 1 && offsetof(OFSTRUCT, nErrCode) == 2 &&
+              offsetof(OFSTRUCT, Reserved1) == 4 && offsetof(OFSTRUCT, Reserved2) == 6 &&
+              offsetof(OFSTRUCT, szPathName) == 8);
 #define OF_READ 0x0000
 #define OF_WRITE 0x0001
 #define OF_READWRITE 0x0002
@@ -120,15 +146,53 @@ struct OFSTRUCT {
 #define FILE_END 2
 
 // Opens or (OF_CREATE) creates and empties a file. A created file is readable and writable
-// by its owner only, and a symbolic link at its own name is never followed.
+// by its owner only, and a symbolic link at its own name is never followed. `info`
+// receives the path of this system that was opened and, on failure, the error code. A
+// name of OFS_MAXPATHNAME bytes or more is refused with ERROR_FILENAME_EXCED_RANGE.
 PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style);
+// Reads until `bytes` arrived or the file ended: the count read, HFILE_ERROR on failure.
 PLATFORM_API UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+// Writes all `bytes`: the count, HFILE_ERROR when the file takes fewer.
 PLATFORM_API UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
+// The new position from the origin (FILE_BEGIN, FILE_CURRENT, FILE_END), or HFILE_ERROR.
 PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin);
+// 0, or HFILE_ERROR for a handle that OpenFile did not give.
 PLATFORM_API HFILE _lclose(HFILE file);
 
-// The system folder of the platform (here $QUORL_HOME/windows).
+// The Windows folder, "C:\WINDOWS": by the drive mapping above the folder WINDOWS of drive
+// c's folder. Each call makes sure that its printer-driver folder
+// C:\WINDOWS\system32\spool\drivers\w32x86\2 exists and holds the driver's files as
+// symbolic links to the files of this build beside the platform library: quorldrv.so,
+// quorlui.so, QUORLDITH.DLL, QLGREY.BMP, QUORL.HLP and VANTORIX.HLP, each that the build has
+// (a link of one it has not is removed; a file that is not a link is never touched).
+// Returns the length without the terminator; for a buffer too small, the size needed
+// with the terminator, nothing written.
 PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
+// ---- Code pages ----
+// The system's code page (CP_ACP, and CP_OEMCP and CP_THREAD_ACP with it) is UTF-8 here,
+// the same as CP_UTF8; any other code page is refused with ERROR_INVALID_PARAMETER. As for
+// UTF-8 on the platform, the default-character arguments must be none.
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_THREAD_ACP 3
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+
+// Converts `wideCount` units (-1: up to and with the terminator) into `multi`. Returns the
+// bytes written; with `multiBytes` 0 the bytes needed, nothing written. 0 with
+// ERROR_INSUFFICIENT_BUFFER when they do not fit (the buffer is left alone),
+// ERROR_INVALID_PARAMETER or ERROR_INVALID_FLAGS for arguments it does not take. A lone
+// surrogate becomes U+FFFD, or fails with ERROR_NO_UNICODE_TRANSLATION under
+// WC_ERR_INVALID_CHARS.
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multi,
+                                     int multiBytes, LPCSTR defaultChar, BOOL* usedDefaultChar);
+// The other way, on the same terms: malformed bytes become U+FFFD, or fail with
+// ERROR_NO_UNICODE_TRANSLATION under MB_ERR_INVALID_CHARS; MB_PRECOMPOSED changes nothing.
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multi, int multiBytes, LPWSTR wide,
+                                     int wideCount);
 
 // ---- Standard handles and consoles ----
 #define STD_INPUT_HANDLE (static_cast<DWORD>(-10))

@@ -107,3 +107,24 @@ using LRESULT = LONG_PTR;
 using PLONG = LONG*;
 using LPLONG = LONG*;
 using LPINT = INT*;
+using DWORD_PTR = std::uintptr_t;
+using ATOM = WORD;
+
+// ---- Window geometry ----
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+static_assert(sizeof(POINT) == 8 && sizeof(RECT) == 16 && offsetof(RECT, right) == 8);
+
+#define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
+#define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
+#define MAKELONG(a, b) (static_cast<LONG>(static_cast<WORD>(a) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))

@@ -190,3 +190,41 @@ static_assert(sizeof(LOGFONTW) == 92);
 
 // Escape codes understood by every printer driver.
 #define QUERYESCSUPPORT 8
+
+// ---- Device contexts and device-independent bitmaps ----
+// A device context paints into the picture of its window (winuser.h: BeginPaint, GetDC).
+
+// The 12-byte header of old bitmap files and its colour entries.
+struct BITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+};
+static_assert(sizeof(BITMAPCOREHEADER) == 12 && offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
+struct RGBTRIPLE {
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
+};
+static_assert(sizeof(RGBTRIPLE) == 3);
+static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
+
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define SRCCOPY 0x00CC0020
+#define GDI_ERROR 0xFFFFFFFFL
+
+// Draws the source rectangle of a packed device-independent bitmap (1, 4 or 8 bits with a
+// colour table, 24 or 32 bits; BI_RGB; rows bottom-up for a positive height, top-down for a
+// negative one, padded to 4 bytes) into the destination rectangle, stretched by nearest
+// pixel and clipped to the device context. The source origin is the picture's lower-left
+// corner for a bottom-up bitmap and its upper-left corner for a top-down one. Nothing is read
+// outside the bitmap's rows and colour table (biClrUsed entries, all 2^bits when 0) nor
+// written outside the window; an index beyond the colour table draws black. Only SRCCOPY
+// with DIB_RGB_COLORS and positive sizes: anything else fails with ERROR_INVALID_PARAMETER.
+// Returns the number of source rows, 0 on failure.
+PLATFORM_API int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                               int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                               DWORD rop);

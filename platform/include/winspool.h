@@ -108,6 +108,16 @@ PLATFORM_API BOOL DeletePrinter(HANDLE printer);
 PLATFORM_API BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size,
                                 LPDWORD needed, LPDWORD returned);
 
+// The default printer. GetDefaultPrinterW copies its name (terminated) into `buffer` of
+// *size characters: with too few (or none), FALSE, ERROR_INSUFFICIENT_BUFFER and the count
+// needed in *size; with no printer at all, FALSE and ERROR_FILE_NOT_FOUND. SetDefaultPrinterW
+// names an existing printer the default (ERROR_INVALID_PRINTER_NAME otherwise); none or an
+// empty name keeps a default that exists, else makes the first printer the default. The
+// default stays as it is when printers are added, and moves to the first printer left when
+// it is removed.
+PLATFORM_API BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size);
+PLATFORM_API BOOL SetDefaultPrinterW(LPCWSTR name);
+
 // Jobs. StartDocPrinterW returns the job id, 0 on failure. A printer with
 // PRINTER_ATTRIBUTE_DIRECT sends the job's bytes to its port as the job runs, page by page,
 // without spooling the job: every page is on the port when EndPagePrinter returns. A queued

@@ -8,20 +8,45 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "kernel/internal.h"
 #include "kernel/parts.h"
+#include "qtesthooks.h"
 #include "winbase.h"
 
 namespace {
 
-// Descriptors handed out by OpenFile; the _l functions touch no others (not stdout...).
+// A fault of the test hooks: the k-th call from the arming one (0: none armed).
+struct Fault {
+    int calls = 0;
+    int at = 0;
+
+    // Whether this call is the one picked (disarming the fault).
+    bool Picks() {
+        if (at <= 0 || ++calls != at) return false;
+        at = 0;
+        return true;
+    }
+    void Arm(int k) {
+        calls = 0;
+        at = k > 0 ? k : 0;
+    }
+};
+
+// Descriptors handed out by OpenFile, with the Reset() epoch each was opened in; the _l
+// functions touch no others (not stdout...).
 struct OpenFiles {
     std::mutex lock;
-    std::set<int> files;
+    std::map<int, unsigned> files;
+    unsigned generation = 0;
+    int open = 0;  // of this epoch, not yet closed
+    Fault failOpen;
+    Fault failRead;
+    Fault shortRead;
+    unsigned shortBytes = 0;
 };
 
 OpenFiles& Files() {
@@ -33,6 +58,18 @@ bool IsOpen(HFILE file) {
     OpenFiles& f = Files();
     std::lock_guard guard(f.lock);
     return f.files.count(file) != 0;
+}
+
+// What the read hooks make of a read of `bytes`: false for a failed read, else the count
+// to ask the file for.
+bool ReadAllowed(UINT* bytes) {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    const bool fail = f.failRead.Picks();  // both faults count every read
+    const bool cut = f.shortRead.Picks();
+    if (fail) return false;
+    if (cut) *bytes = std::min<UINT>(*bytes, f.shortBytes);
+    return true;
 }
 
 int OpenFlags(UINT style) {
@@ -88,11 +125,17 @@ PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
         info->fFixedDisk = 1;
     }
     if (fileName == nullptr || fileName[0] == '\0') return Fail(info, ERROR_INVALID_PARAMETER);
+    if (std::strlen(fileName) >= OFS_MAXPATHNAME) return Fail(info, ERROR_FILENAME_EXCED_RANGE);
     const std::string path = platform::MapDrivePath(fileName);
     if (info != nullptr) {
         const std::size_t copied = std::min(path.size(), sizeof info->szPathName - 1);
         std::memcpy(info->szPathName, path.data(), copied);
         info->szPathName[copied] = '\0';
+    }
+    {
+        OpenFiles& f = Files();
+        std::lock_guard guard(f.lock);
+        if (f.failOpen.Picks()) return Fail(info, ERROR_ACCESS_DENIED);
     }
     int fd;
     do {
@@ -108,14 +151,18 @@ PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
     if ((style & OF_CREATE) && (status.st_mode & 07777) != 0600) fchmod(fd, 0600);
     OpenFiles& f = Files();
     std::lock_guard guard(f.lock);
-    f.files.insert(fd);
+    f.files[fd] = f.generation;
+    ++f.open;
     return fd;
 }
 
-// Reads until `bytes` arrived or the file ended; HFILE_ERROR on failure.
 PLATFORM_API UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
     if (!IsOpen(file) || (buffer == nullptr && bytes != 0)) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<UINT>(HFILE_ERROR);
+    }
+    if (!ReadAllowed(&bytes)) {
+        SetLastError(ERROR_READ_FAULT);
         return static_cast<UINT>(HFILE_ERROR);
     }
     auto* at = static_cast<char*>(buffer);
@@ -133,7 +180,6 @@ PLATFORM_API UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
     return done;
 }
 
-// Writes all `bytes`; HFILE_ERROR when the file takes fewer.
 PLATFORM_API UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
     if (!IsOpen(file) || (buffer == nullptr && bytes != 0)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -152,7 +198,7 @@ PLATFORM_API UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes) {
     return done;
 }
 
-// Returns the new position, or HFILE_ERROR (also for positions beyond a LONG).
+// Positions beyond a LONG are refused as well.
 PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (!IsOpen(file)) {
@@ -171,16 +217,63 @@ PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin) {
     return static_cast<LONG>(at);
 }
 
-// Returns 0, or HFILE_ERROR for a handle OpenFile did not give.
 PLATFORM_API HFILE _lclose(HFILE file) {
     {
         OpenFiles& f = Files();
         std::lock_guard guard(f.lock);
-        if (f.files.erase(file) == 0) {
+        auto it = f.files.find(file);
+        if (it == f.files.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return HFILE_ERROR;
         }
+        if (it->second == f.generation) --f.open;
+        f.files.erase(it);
     }
     close(file);
     return 0;
 }
+
+namespace platform::kernel {
+
+void ResetFileState() {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    ++f.generation;
+    f.open = 0;
+    f.failOpen.Arm(0);
+    f.failRead.Arm(0);
+    f.shortRead.Arm(0);
+}
+
+}  // namespace platform::kernel
+
+// ---- Test hooks ----
+
+namespace qtest {
+
+QTEST_API void FailFileOpenAt(int k) {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    f.failOpen.Arm(k);
+}
+
+QTEST_API void FailFileReadAt(int k) {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    f.failRead.Arm(k);
+}
+
+QTEST_API void ShortFileReadAt(int k, unsigned bytes) {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    f.shortRead.Arm(k);
+    f.shortBytes = bytes;
+}
+
+QTEST_API int OpenFileCount() {
+    OpenFiles& f = Files();
+    std::lock_guard guard(f.lock);
+    return f.open;
+}
+
+}  // namespace qtest

@@ -1,5 +1,5 @@
 // heap.cpp — the one allocator behind every heap the drivers see (global, local, process
-// heap, engine memory), with its counters and the allocation-failure hook.
+// heap, engine memory), with its counters and the allocation-failure hooks.
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -11,15 +11,14 @@
 #include "kernel/parts.h"
 #include "qtesthooks.h"
 #include "winbase.h"
-#include "winddi.h"
 
 namespace {
 
 struct BlockInfo {
     std::size_t bytes;
+    qtest::Heap heap;
     unsigned generation;  // the Reset() epoch the block was made in
-    unsigned locks;       // GlobalLock count
-    bool mapped;          // taken from the system with MapBlock
+    std::size_t mapped;   // bytes taken from the system with MapBlock; 0 for a heap block
 };
 
 // Blocks of this size and more (page surfaces are about 1.6 MB) come straight from the
@@ -47,26 +46,43 @@ struct HeapState {
     int outstanding = 0;   // of those, blocks not yet freed
     int attempts = 0;      // allocation calls since FailAllocationAt armed
     int failAt = 0;        // 0: no fault armed
+    // The same per heap, for FailHeapAllocationAt and OutstandingAllocations(heap).
+    int heapOutstanding[qtest::kHeapCount] = {};
+    int heapAttempts[qtest::kHeapCount] = {};
+    int heapFailAt[qtest::kHeapCount] = {};
 };
+
+std::size_t Index(qtest::Heap heap) { return static_cast<std::size_t>(heap); }
+
+// Whether this allocation attempt is the one an armed fault picks (disarming it).
+bool FaultPicks(HeapState& s, qtest::Heap heap) {
+    bool picked = false;
+    if (s.failAt > 0 && ++s.attempts == s.failAt) {
+        s.failAt = 0;
+        picked = true;
+    }
+    const std::size_t h = Index(heap);
+    if (s.heapFailAt[h] > 0 && ++s.heapAttempts[h] == s.heapFailAt[h]) {
+        s.heapFailAt[h] = 0;
+        picked = true;
+    }
+    return picked;
+}
 
 HeapState& State() {
     static HeapState* state = new HeapState;  // never destroyed: drivers may free during exit
     return *state;
 }
 
-// The address that stands for the process heap; only its identity matters.
-char g_processHeap;
-
 }  // namespace
 
 namespace platform {
 
-void* HookedAlloc(std::size_t bytes, bool zero) {
+void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap) {
     HeapState& s = State();
     {
         std::lock_guard guard(s.lock);
-        if (s.failAt > 0 && ++s.attempts == s.failAt) {
-            s.failAt = 0;
+        if (FaultPicks(s, heap)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
@@ -80,17 +96,17 @@ void* HookedAlloc(std::size_t bytes, bool zero) {
         return nullptr;
     }
     std::lock_guard guard(s.lock);
-    s.blocks[block] = BlockInfo{bytes, s.generation, 0, mapped};
+    s.blocks[block] = BlockInfo{bytes, heap, s.generation, mapped ? real : 0};
     ++s.allocations;
     ++s.outstanding;
+    ++s.heapOutstanding[Index(heap)];
     return block;
 }
 
 void HookedFree(void* block) {
     if (block == nullptr) return;
     HeapState& s = State();
-    bool mapped = false;
-    std::size_t bytes = 0;
+    std::size_t mapped = 0;
     {
         std::lock_guard guard(s.lock);
         auto it = s.blocks.find(block);
@@ -98,13 +114,15 @@ void HookedFree(void* block) {
             SetLastError(ERROR_INVALID_HANDLE);
             return;
         }
-        if (it->second.generation == s.generation) --s.outstanding;
+        if (it->second.generation == s.generation) {
+            --s.outstanding;
+            --s.heapOutstanding[Index(it->second.heap)];
+        }
         mapped = it->second.mapped;
-        bytes = it->second.bytes;
         s.blocks.erase(it);
     }
-    if (mapped) {
-        munmap(block, bytes);
+    if (mapped != 0) {
+        munmap(block, mapped);
     } else {
         std::free(block);
     }
@@ -116,6 +134,15 @@ bool HookedBlockSize(const void* block, std::size_t* bytes) {
     auto it = s.blocks.find(block);
     if (it == s.blocks.end()) return false;
     if (bytes != nullptr) *bytes = it->second.bytes;
+    return true;
+}
+
+bool HookedShrink(void* block, std::size_t bytes) {
+    HeapState& s = State();
+    std::lock_guard guard(s.lock);
+    auto it = s.blocks.find(block);
+    if (it == s.blocks.end() || bytes > it->second.bytes) return false;
+    it->second.bytes = bytes;
     return true;
 }
 
@@ -131,120 +158,14 @@ void ResetHeapState() {
     s.outstanding = 0;
     s.attempts = 0;
     s.failAt = 0;
+    for (std::size_t h = 0; h < qtest::kHeapCount; ++h) {
+        s.heapOutstanding[h] = 0;
+        s.heapAttempts[h] = 0;
+        s.heapFailAt[h] = 0;
+    }
 }
 
 }  // namespace platform::kernel
-
-namespace {
-
-// Frees a tracked block for the Free functions: none on success, the block itself (and
-// ERROR_INVALID_HANDLE) when it is not a live block.
-HANDLE FreeTracked(HANDLE block) {
-    if (block == nullptr) return nullptr;
-    if (!platform::HookedBlockSize(block, nullptr)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return block;
-    }
-    platform::HookedFree(block);
-    return nullptr;
-}
-
-}  // namespace
-
-// ---- Global heap: fixed and movable blocks alike are plain blocks; a movable block's
-// handle is its address, and locking it returns that address. ----
-
-PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    return platform::HookedAlloc(bytes, (flags & GMEM_ZEROINIT) != 0);
-}
-
-PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block) { return FreeTracked(block); }
-
-PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
-    std::size_t old = 0;
-    if (!platform::HookedBlockSize(block, &old)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    // A new block and a copy, so that the fault hook and the counters see the growth.
-    void* grown = platform::HookedAlloc(bytes, (flags & GMEM_ZEROINIT) != 0);
-    if (grown == nullptr) return nullptr;  // the old block stays valid
-    std::memcpy(grown, block, old < bytes ? old : bytes);
-    platform::HookedFree(block);
-    return grown;
-}
-
-PLATFORM_API LPVOID GlobalLock(HGLOBAL block) {
-    HeapState& s = State();
-    std::lock_guard guard(s.lock);
-    auto it = s.blocks.find(block);
-    if (it == s.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    ++it->second.locks;
-    return block;
-}
-
-// TRUE while the block stays locked; FALSE with ERROR_SUCCESS once the last lock is gone.
-PLATFORM_API BOOL GlobalUnlock(HGLOBAL block) {
-    HeapState& s = State();
-    std::lock_guard guard(s.lock);
-    auto it = s.blocks.find(block);
-    if (it == s.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (it->second.locks > 0) --it->second.locks;
-    if (it->second.locks > 0) return TRUE;
-    SetLastError(ERROR_SUCCESS);
-    return FALSE;
-}
-
-PLATFORM_API SIZE_T GlobalSize(HGLOBAL block) {
-    std::size_t bytes = 0;
-    if (!platform::HookedBlockSize(block, &bytes)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return bytes;
-}
-
-// ---- Local heap ----
-
-PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
-    return platform::HookedAlloc(bytes, (flags & LMEM_ZEROINIT) != 0);
-}
-
-PLATFORM_API HLOCAL LocalFree(HLOCAL block) { return FreeTracked(block); }
-
-// ---- Process heap ----
-
-PLATFORM_API HANDLE GetProcessHeap(void) { return &g_processHeap; }
-
-PLATFORM_API LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    if (heap != &g_processHeap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return platform::HookedAlloc(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
-}
-
-PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD /*flags*/, LPVOID block) {
-    if (heap != &g_processHeap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return FreeTracked(block) == nullptr ? TRUE : FALSE;
-}
-
-// ---- Engine memory ----
-
-PLATFORM_API PVOID EngAllocMem(ULONG flags, ULONG bytes, ULONG /*tag*/) {
-    return platform::HookedAlloc(bytes, (flags & FL_ZERO_MEMORY) != 0);
-}
-
-PLATFORM_API void EngFreeMem(PVOID block) { platform::HookedFree(block); }
 
 // ---- Test hooks ----
 
@@ -257,6 +178,13 @@ QTEST_API void FailAllocationAt(int k) {
     s.failAt = k > 0 ? k : 0;
 }
 
+QTEST_API void FailHeapAllocationAt(Heap heap, int k) {
+    HeapState& s = State();
+    std::lock_guard guard(s.lock);
+    s.heapAttempts[Index(heap)] = 0;
+    s.heapFailAt[Index(heap)] = k > 0 ? k : 0;
+}
+
 QTEST_API int AllocationCount() {
     HeapState& s = State();
     std::lock_guard guard(s.lock);
@@ -267,6 +195,12 @@ QTEST_API int OutstandingAllocations() {
     HeapState& s = State();
     std::lock_guard guard(s.lock);
     return s.outstanding;
+}
+
+QTEST_API int OutstandingAllocations(Heap heap) {
+    HeapState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.heapOutstanding[Index(heap)];
 }
 
 }  // namespace qtest

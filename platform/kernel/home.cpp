@@ -1,11 +1,17 @@
 // home.cpp — where the platform keeps its folders: the data folder, the drive folders
-// behind drive paths, and the system folder.
+// behind drive paths (the one place where Windows paths become paths of this system), and
+// the Windows folder with its printer-driver folder.
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "kernel/internal.h"
@@ -75,10 +81,85 @@ std::string MapDrivePath(std::string_view path) {
 
 }  // namespace platform
 
-// Returns the length written without the terminator; when the buffer is too small, the
-// size it needs (terminator included) and nothing written.
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Windows folder, and the printer-driver folder inside it where the drivers look for
+// their files (the Windows folder followed by kDriverFolder).
+constexpr char16_t kWindowsFolder[] = u"C:\\WINDOWS";
+constexpr char kDriverFolder[] = "\\system32\\spool\\drivers\\w32x86\\2";
+
+// The files of the printer driver, as the build puts them beside the platform library:
+// both driver libraries, the dithering plug-in, the preview picture and the help files.
+constexpr const char* kDriverFiles[] = {"quorldrv.so", "quorlui.so", "QUORLDITH.DLL",
+                                        "QLGREY.BMP",  "QUORL.HLP",  "VANTORIX.HLP"};
+
+// Points the link `link` at `target`, replacing a link that points elsewhere (through a
+// new link moved over it, so a reader never finds the name missing). Anything at the name
+// that is not a symbolic link is left alone; so is every failure.
+void PlaceLink(const fs::path& link, const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(link, error);
+    if (fs::exists(status) && !fs::is_symlink(status)) return;
+    if (fs::is_symlink(status) && fs::read_symlink(link, error) == target) return;
+    const fs::path fresh = link.string() + ".new." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    fs::create_symlink(target, fresh, error);
+    if (error) return;
+    fs::rename(fresh, link, error);
+    if (error) fs::remove(fresh, error);
+}
+
+// Drops a link of a driver file whose file this build does not have.
+void DropLink(const fs::path& link) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error))) fs::remove(link, error);
+}
+
+// Makes the printer-driver folder and links each driver file there to its file beside the
+// platform library, so that the paths the drivers build from the Windows folder lead to
+// the files of this build.
+void InstallDriverFiles() {
+    const std::string folder = platform::MapDrivePath(platform::Utf16ToUtf8(kWindowsFolder) + kDriverFolder);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return;
+    const fs::path library = platform::LibraryFolder();
+    for (const char* name : kDriverFiles) {
+        const fs::path file = library / name;
+        if (fs::is_regular_file(file, error)) {
+            PlaceLink(fs::path(folder) / name, file);
+        } else {
+            DropLink(fs::path(folder) / name);
+        }
+    }
+}
+
+}  // namespace
+
+namespace platform {
+
+std::string LibraryFolder() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&GetWindowsDirectoryW), &info) == 0 || info.dli_fname == nullptr) {
+        return "/nonexistent";
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(info.dli_fname, nullptr), &std::free);
+    std::string path = resolved ? resolved.get() : info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace platform
+
+// The Windows folder is "C:\WINDOWS", which lies in drive c's folder like any path of the
+// drive. Each call makes sure its printer-driver folder holds the driver's files (links to
+// the files of this build). Returns the length written without the terminator; when the
+// buffer is too small, the size it needs (terminator included) and nothing written.
 PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
-    const std::u16string folder = platform::Utf8ToUtf16(platform::QuorlHome() + "/windows");
+    InstallDriverFiles();
+    const std::u16string folder = kWindowsFolder;
     if (buffer == nullptr || folder.size() >= size) return static_cast<UINT>(folder.size() + 1);
     folder.copy(buffer, folder.size());
     buffer[folder.size()] = u'\0';

@@ -6,23 +6,29 @@
 #include <string>
 #include <string_view>
 
+#include "qtesthooks.h"
 #include "windef.h"
 
 namespace platform {
 
 // Every allocation the drivers can see goes through here: it is counted, tracked until
 // freed, and fails (nullptr, last error ERROR_NOT_ENOUGH_MEMORY) when the test hook
-// qtest::FailAllocationAt picks it. `zero` fills the block with zeros.
-void* HookedAlloc(std::size_t bytes, bool zero);
+// qtest::FailAllocationAt or FailHeapAllocationAt picks it. `zero` fills the block with
+// zeros; `heap` is the heap the block is counted under.
+void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap = qtest::Heap::Engine);
 // Frees a block of HookedAlloc; nullptr is ignored. A block it does not know is left
 // alone and the last error becomes ERROR_INVALID_HANDLE.
 void HookedFree(void* block);
 // Whether `block` is a live block of HookedAlloc; its size through `bytes` when it is.
 bool HookedBlockSize(const void* block, std::size_t* bytes);
+// Makes a live block smaller where it lies (its first `bytes` stay); false for a block it
+// does not know or a larger size.
+bool HookedShrink(void* block, std::size_t bytes);
 
-// UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
+// UTF-16 <-> UTF-8; lone surrogates and malformed bytes become U+FFFD, and `replaced`
+// (when given) tells whether any did.
+std::string Utf16ToUtf8(std::u16string_view text, bool* replaced = nullptr);
+std::u16string Utf8ToUtf16(std::string_view text, bool* replaced = nullptr);
 
 // The platform's data folder: $QUORL_HOME, else $XDG_DATA_HOME/quorl, else
 // $HOME/.local/share/quorl.
@@ -32,6 +38,9 @@ std::string QuorlHome();
 // "." and ".." are resolved and never climb above the drive's folder. A path without a
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
+// The folder of the platform library itself (its links resolved), where the build puts the
+// platform's programs and the driver's files.
+std::string LibraryFolder();
 
 // The loaded image behind a module handle (none: the main program), as an opaque key;
 // none for a handle that names no loaded module.

@@ -144,7 +144,7 @@ PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByPath(platform::Utf16ToUtf8(path));
+    return LoadByPath(platform::MapDrivePath(platform::Utf16ToUtf8(path)));
 }
 
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
@@ -152,7 +152,7 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByPath(path);
+    return LoadByPath(platform::MapDrivePath(path));
 }
 
 // Finds a symbol defined by the module itself, not one of the libraries it depends on.

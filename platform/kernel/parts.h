@@ -9,6 +9,8 @@ namespace platform::kernel {
 
 // Clears the allocation counters and the allocation fault (heap.cpp).
 void ResetHeapState();
+// Disarms the file faults and starts counting open files again (file.cpp).
+void ResetFileState();
 // Drops the recorded debug lines (debug.cpp).
 void ResetDebugState();
 // The platform's error code for an open of `path` that failed with errno `error` (file.cpp).

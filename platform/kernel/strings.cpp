@@ -46,7 +46,8 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 namespace platform {
 
-std::string Utf16ToUtf8(std::u16string_view text) {
+std::string Utf16ToUtf8(std::u16string_view text, bool* replaced) {
+    bool any = false;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -56,16 +57,19 @@ std::string Utf16ToUtf8(std::u16string_view text) {
             ++i;
         } else if (IsHigh(u) || IsLow(u)) {
             AppendUtf8(out, kReplacement);
+            any = true;
         } else {
             AppendUtf8(out, u);
         }
     }
+    if (replaced != nullptr) *replaced = any;
     return out;
 }
 
 // Malformed sequences (stray continuation bytes, overlong forms, encoded surrogates,
 // values above U+10FFFF, cut sequences) become one U+FFFD per offending lead byte.
-std::u16string Utf8ToUtf16(std::string_view text) {
+std::u16string Utf8ToUtf16(std::string_view text, bool* replaced) {
+    bool any = false;
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -86,6 +90,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
             extra = 3, c = lead & 0x07, minimum = 0x10000;
         } else {
             out.push_back(kReplacement);
+            any = true;
             ++i;
             continue;
         }
@@ -97,12 +102,14 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         const bool complete = j == i + 1 + static_cast<std::size_t>(extra);
         if (!complete || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out.push_back(kReplacement);
+            any = true;
             i = j;  // past the lead byte and the continuation bytes it took
             continue;
         }
         AppendUtf16(out, c);
         i = j;
     }
+    if (replaced != nullptr) *replaced = any;
     return out;
 }
 

@@ -40,6 +40,7 @@ namespace qtest {
 // The kernel's state first, then the other components in the order they registered.
 QTEST_API void Reset() {
     platform::kernel::ResetHeapState();
+    platform::kernel::ResetFileState();
     platform::kernel::ResetDebugState();
     std::vector<void (*)()> hooks;
     {

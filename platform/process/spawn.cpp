@@ -1,7 +1,6 @@
 // spawn.cpp — CreateProcessW: finds the program in the platform's own program folder (or by
 // a full path), splits the command line into its argument vector and starts the program
 // directly, without a shell, with no descriptor beyond the standard three.
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,14 +154,7 @@ BOOL StartProgram(LPCWSTR application, LPCWSTR commandLine, LPPROCESS_INFORMATIO
 
 }  // namespace
 
-std::string ProgramFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&CreateProcessW), &info) == 0 || info.dli_fname == nullptr) return "/nonexistent";
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(info.dli_fname, nullptr), &std::free);
-    std::string path = resolved ? resolved.get() : info.dli_fname;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+std::string ProgramFolder() { return LibraryFolder(); }
 
 }  // namespace platform::process
 

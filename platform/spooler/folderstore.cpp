@@ -80,24 +80,9 @@ void FolderStore::ReportOnce(const std::string& path, const std::string& reason)
     std::fprintf(stderr, "printer store: cannot use %s: %s\n", path.c_str(), reason.c_str());
 }
 
-// Whether any printer file is in the folder (readable or not).
-bool FolderStore::HasPrinterFiles() const {
-    DIR* dir = ::opendir(folder_.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (IsPrinterFileEntry(entry->d_name)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-// Whether the name is the built-in printer of an empty store.
-bool FolderStore::IsBuiltInDefault(const std::u16string& name) const {
-    return name == kDefaultPrinterName && !HasPrinterFiles();
+// Whether the name is the built-in printer, which is there until it is removed.
+bool FolderStore::IsBuiltInDefault(const std::u16string& name) {
+    return name == kDefaultPrinterName && !ReadSettings().builtInRemoved;
 }
 
 // Holds the store's lock file exclusively; a store that cannot have one (no folder yet,
@@ -178,7 +163,7 @@ DWORD FolderStore::Load(const std::u16string& name, PrinterRecord* out) {
     return status;
 }
 
-// Every readable printer file, by name; the built-in printer when there is no printer file.
+// Every readable printer file and the built-in printer (unless removed or stored), by name.
 std::vector<PrinterRecord> FolderStore::List() {
     std::vector<PrinterRecord> records;
     std::vector<std::string> files;
@@ -188,7 +173,6 @@ std::vector<PrinterRecord> FolderStore::List() {
         }
         ::closedir(dir);
     }
-    if (files.empty()) return {DefaultPrinter()};
     for (const std::string& file : files) {
         std::u16string name;
         if (!PrinterNameFromFile(file, &name)) {
@@ -198,6 +182,9 @@ std::vector<PrinterRecord> FolderStore::List() {
         PrinterRecord record;
         if (Load(name, &record) == ERROR_SUCCESS) records.push_back(std::move(record));
     }
+    const bool builtInStored = std::any_of(records.begin(), records.end(),
+                                           [](const PrinterRecord& r) { return r.name == kDefaultPrinterName; });
+    if (!builtInStored && IsBuiltInDefault(std::u16string(kDefaultPrinterName))) records.push_back(DefaultPrinter());
     std::sort(records.begin(), records.end(),
               [](const PrinterRecord& a, const PrinterRecord& b) { return a.name < b.name; });
     return records;
@@ -213,13 +200,18 @@ DWORD FolderStore::Save(const PrinterRecord& record) {
     if (const DWORD status = ReadPrinterFile(path, record.name, &existing);
         status != ERROR_SUCCESS && status != ERROR_INVALID_PRINTER_NAME)
         return status;
+    return ReplaceFile(path, PrinterToJson(record));
+}
+
+// Writes the text to a hidden temporary file of the folder, flushes it and renames it over
+// the file, so that readers see the old text or the new one and nothing in between.
+DWORD FolderStore::ReplaceFile(const std::string& path, const std::string& text) {
     if (!MakeFolders(folder_, kFolderMode)) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
     RemoveTemporaryFiles(folder_);
 
     std::string temp = folder_ + "/" + kTemporaryPrefix + "XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
-    const std::string text = PrinterToJson(record);
     const bool written = ::fchmod(fd.get(), kFileMode) == 0 && WriteAll(fd.get(), text.data(), text.size()) &&
                          ::fsync(fd.get()) == 0 && fd.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!written) {
@@ -231,18 +223,22 @@ DWORD FolderStore::Save(const PrinterRecord& record) {
     return ERROR_SUCCESS;
 }
 
-// Deletes the printer's file.
+// Deletes the printer's file; removing the built-in printer also keeps it from coming back.
 DWORD FolderStore::Remove(const std::u16string& name) {
     const std::string file = PrinterFileName(name);
     if (file.empty()) return ERROR_INVALID_PRINTER_NAME;
+    const bool builtIn = IsBuiltInDefault(name);
     if (::unlink((folder_ + "/" + file).c_str()) != 0) {
         const int error = errno;
         if (error != ENOENT) return ErrorFromErrno(error, ERROR_ACCESS_DENIED);
-        // The built-in printer is not stored, so there is nothing to remove.
-        return IsBuiltInDefault(name) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PRINTER_NAME;
+        if (!builtIn) return ERROR_INVALID_PRINTER_NAME;
+    } else {
+        SyncFolder(folder_);
     }
-    SyncFolder(folder_);
-    return ERROR_SUCCESS;
+    if (!builtIn) return ERROR_SUCCESS;
+    Settings settings = ReadSettings();
+    settings.builtInRemoved = true;
+    return WriteSettings(settings);
 }
 
 // Whether the name has a file name here.

@@ -32,3 +32,13 @@ DWORD MemoryStore::Remove(const std::u16string& name) {
 }
 
 }  // namespace platform::spooler
+
+namespace platform::spooler {
+
+// Keeps the name for the rest of the test.
+DWORD MemoryStore::StoreDefault(const std::u16string& name) {
+    default_ = name;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace platform::spooler

@@ -1,4 +1,5 @@
 // printers.cpp — opening, reading, changing, adding and removing printers.
+#include "spooler/defaultprinter.h"
 #include "spooler/entry.h"
 #include "spooler/handles.h"
 #include "spooler/identity.h"
@@ -59,6 +60,8 @@ DWORD AddFromInfo2(const PRINTER_INFO_2W& info, HANDLE* opened) {
         PrinterRecord existing;
         if (store.Load(record.name, &existing) != ERROR_INVALID_PRINTER_NAME)
             return DWORD{ERROR_PRINTER_ALREADY_EXISTS};
+        // The default stays where it is; a failure to keep it does not stop the printer.
+        PinDefaultLocked(store);
         return store.Save(record);
     });
     if (status != ERROR_SUCCESS) return status;
@@ -222,7 +225,12 @@ PLATFORM_API BOOL DeletePrinter(HANDLE printer) {
     const std::shared_ptr<PrinterHandle> handle = FindHandle(printer);
     if (handle == nullptr) return Finish(ERROR_INVALID_HANDLE);
     if (!handle->administer) return Finish(ERROR_ACCESS_DENIED);
-    return Finish(WithStore([&](PrinterStore& store) { return store.Remove(handle->printer); }));
+    return Finish(WithStore([&](PrinterStore& store) {
+        const DWORD status = store.Remove(handle->printer);
+        // The default moves to the first printer left, and stays there.
+        if (status == ERROR_SUCCESS) PinDefaultLocked(store);
+        return status;
+    }));
 }
 
 // Every printer here is local, whatever the flags ask for.

@@ -36,6 +36,10 @@ public:
     virtual bool MayAdminister(const std::u16string& name) = 0;
     // The in-memory store has an in-memory sink for printers without a port.
     virtual bool InMemory() const = 0;
+    // The name the store keeps as the default printer (it may no longer exist), or empty.
+    virtual std::u16string StoredDefault() = 0;
+    // Keeps the name as the default printer (empty: none); ERROR_SUCCESS or the reason.
+    virtual DWORD StoreDefault(const std::u16string& name) = 0;
     // Holds the store against other processes for one use (WithStore), so that a change
     // read, made and saved under it loses no other process's change; none for memory.
     virtual Fd Hold() { return Fd(); }
@@ -50,12 +54,15 @@ public:
     bool CanStoreName(const std::u16string&) const override { return true; }
     bool MayAdminister(const std::u16string&) override { return mayAdminister_; }
     bool InMemory() const override { return true; }
+    std::u16string StoredDefault() override { return default_; }
+    DWORD StoreDefault(const std::u16string& name) override;
 
     void SetMayAdminister(bool allowed) { mayAdminister_ = allowed; }
 
 private:
     std::map<std::u16string, PrinterRecord> printers_;
     bool mayAdminister_ = false;
+    std::u16string default_;
 };
 
 class FolderStore final : public PrinterStore {
@@ -70,6 +77,8 @@ public:
     bool CanStoreName(const std::u16string& name) const override;
     bool MayAdminister(const std::u16string& name) override;
     bool InMemory() const override { return false; }
+    std::u16string StoredDefault() override;
+    DWORD StoreDefault(const std::u16string& name) override;
     Fd Hold() override;
 
     const std::string& Folder() const { return folder_; }
@@ -80,9 +89,19 @@ private:
     // The same, and the file must hold the printer of that name.
     DWORD ReadPrinterFile(const std::string& path, const std::u16string& name, PrinterRecord* out);
     void ReportOnce(const std::string& path, const std::string& reason);
-    // Whether the folder holds any printer file, readable or not.
-    bool HasPrinterFiles() const;
-    bool IsBuiltInDefault(const std::u16string& name) const;
+    // Whether the name is the built-in printer and it has not been removed.
+    bool IsBuiltInDefault(const std::u16string& name);
+    // Replaces a file of the folder whole (see folderstore.cpp); ERROR_SUCCESS or the reason.
+    DWORD ReplaceFile(const std::string& path, const std::string& text);
+
+    // The store's own settings (storesettings.cpp): the default printer's name and whether
+    // the built-in printer was removed.
+    struct Settings {
+        std::u16string defaultPrinter;
+        bool builtInRemoved = false;
+    };
+    Settings ReadSettings();
+    DWORD WriteSettings(const Settings& settings);
 
     std::string folder_;
     std::set<std::string> reported_;

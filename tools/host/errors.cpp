@@ -30,6 +30,8 @@ std::string ErrorText(DWORD code) {
         case ERROR_UNKNOWN_PRINTER_DRIVER: return "unknown printer driver";
         case ERROR_DLL_INIT_FAILED: return "the library refused to load";
         case ERROR_CANCELLED: return "cancelled";
+        case ERROR_BAD_PATHNAME: return "it is inside quorl's own folder, which jobs are never written to";
+        case ERROR_UNKNOWN_PORT: return "no such port";
         default: return "error " + std::to_string(code);
     }
 }

@@ -62,3 +62,9 @@ Placement PlacePicture(long width, long height, long pageWidth, long pageHeight,
                            1LL, static_cast<long long>(height));
     return {Centred(sourceWidth, sourceHeight, width, height), wholePage};
 }
+
+Placement PlaceDots(long width, long height, long pageWidth, long pageHeight) {
+    const long shownWidth = std::min(width, pageWidth);
+    const long shownHeight = std::min(height, pageHeight);
+    return {Centred(shownWidth, shownHeight, width, height), Centred(shownWidth, shownHeight, pageWidth, pageHeight)};
+}

@@ -10,6 +10,12 @@ enum class Fit {
     Actual,   // no scaling: a picture pixel per device dot, centred, cut where it overflows
 };
 
+// How a picture's pixels become the page's dots when it is scaled.
+enum class Resample {
+    Smooth,   // the engine's own drawing, which blends neighbouring pixels (photos)
+    Nearest,  // each dot takes the nearest pixel: sharp edges for codes and pixel art
+};
+
 // A rectangle of the picture and the rectangle of the page it is drawn into (both in
 // pixels, right and bottom exclusive).
 struct Placement {
@@ -22,3 +28,7 @@ struct Placement {
 // one. Any other keeps its proportions in inches (its own pixels taken as square, the
 // device's as they are) under Contain and Cover.
 Placement PlacePicture(long width, long height, long pageWidth, long pageHeight, long dpiX, long dpiY, Fit fit);
+
+// The picture's pixels as the page's dots one to one: centred on the page, and cut centred
+// where the picture is larger than the page.
+Placement PlaceDots(long width, long height, long pageWidth, long pageHeight);

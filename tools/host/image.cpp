@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "image_formats.h"
 #include "image_readers.h"
 
 namespace {
@@ -19,11 +20,15 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 // Probing reads this much of a file first: enough for the headers of nearly every picture.
 constexpr std::uint64_t kProbeBytes = 64 << 10;
 
+// Closes a file; standard input stays open for whoever reads it next.
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const {
+        if (file != stdin) std::fclose(file);
+    }
 };
 
-const char kUnknownFormat[] = "not an image quorl can read (PNG, JPEG, BMP or PNM)";
+// The reason given for bytes of no known format.
+std::string UnknownFormat() { return "not a picture quorl can read (" + ImageFormatList() + ")"; }
 
 }  // namespace
 
@@ -84,17 +89,43 @@ bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
     if (IsJpeg(head)) return ProbeJpeg(head, info, error);
     if (IsBmp(head)) return ProbeBmp(head, fileSize, info, error);
     if (IsPnm(head)) return ProbePnm(head, fileSize, info, error);
-    *error = kUnknownFormat;
+    if (IsGif(head)) return ProbeGif(head, info, error);
+    if (IsTiff(head)) return ProbeTiff(head, info, error);
+    if (IsWebP(head)) return ProbeWebP(head, info, error);
+    if (IsPdf(head)) return ProbePdf(head, info, error);
+    *error = UnknownFormat();
     return false;
 }
 
 bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
-    if (IsPng(bytes)) return DecodePng(bytes, picture, error);
-    if (IsJpeg(bytes)) return DecodeJpeg(bytes, picture, error);
-    if (IsBmp(bytes)) return DecodeBmp(bytes, picture, error);
-    if (IsPnm(bytes)) return DecodePnm(bytes, picture, error);
-    *error = kUnknownFormat;
-    return false;
+    return DecodeImage(bytes, DecodeOptions{}, picture, error);
+}
+
+bool DecodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options, Picture* picture,
+                 std::string* error) {
+    int orientation = kUprightOrientation;
+    bool decoded = false;
+    if (IsPng(bytes)) {
+        decoded = DecodePng(bytes, picture, error);
+        if (decoded && options.autorotate) orientation = PngOrientation(bytes);
+    } else if (IsJpeg(bytes)) {
+        decoded = DecodeJpeg(bytes, picture, options.autorotate ? &orientation : nullptr, error);
+    } else if (IsBmp(bytes)) {
+        decoded = DecodeBmp(bytes, picture, error);
+    } else if (IsPnm(bytes)) {
+        decoded = DecodePnm(bytes, picture, error);
+    } else if (IsGif(bytes)) {
+        decoded = DecodeGif(bytes, picture, error);
+    } else if (IsTiff(bytes)) {
+        decoded = DecodeTiff(bytes, picture, error);
+    } else if (IsWebP(bytes)) {
+        decoded = DecodeWebP(bytes, picture, error);
+    } else if (IsPdf(bytes)) {
+        decoded = RenderPdfPage(bytes, options.page, options.dpiX, options.dpiY, picture, error);
+    } else {
+        *error = UnknownFormat();
+    }
+    return decoded && TurnUpright(orientation, picture, error);
 }
 
 namespace {
@@ -105,6 +136,11 @@ class ImageFile {
 public:
     // Opens the file; false with the reason ("No such file or directory", "it is a folder").
     bool Open(const std::string& path, std::string* error) {
+        if (path == kStandardInputName) {
+            file_.reset(stdin);
+            known_ = 0;
+            return true;
+        }
         std::error_code ignored;
         if (std::filesystem::is_directory(path, ignored)) {
             *error = "it is a folder";
@@ -185,6 +221,13 @@ private:
 
 }  // namespace
 
+bool IsStreamPath(const std::string& path) {
+    std::error_code ignored;
+    return path == kStandardInputName || !std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string PictureName(const std::string& path) { return path == kStandardInputName ? "standard input" : path; }
+
 bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error, std::uint64_t most,
                    std::uint64_t* fileSize) {
     ImageFile file;
@@ -216,6 +259,11 @@ bool DecodeImageFile(const std::string& path, Picture* picture, std::string* err
 }
 
 bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error) {
+    return DecodeImageFile(path, DecodeOptions{}, bytes, picture, error);
+}
+
+bool DecodeImageFile(const std::string& path, const DecodeOptions& options, ByteBuffer* bytes, Picture* picture,
+                     std::string* error) {
     ImageFile file;
     bytes->clear();
     if (!file.Open(path, error) || !file.Append(bytes, kProbeBytes, error)) return false;
@@ -229,5 +277,5 @@ bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* pictur
         if (file.Failed()) *error = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    return file.Append(bytes, kMaxImageFileBytes + 1, error) && DecodeImage(*bytes, picture, error);
+    return file.Append(bytes, kMaxImageFileBytes + 1, error) && DecodeImage(*bytes, options, picture, error);
 }

@@ -24,12 +24,23 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{64} << 20;
 // Largest image file read.
 inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{512} << 20;
 
-enum class ImageFormat { Png, Jpeg, Bmp, Pnm };
+enum class ImageFormat { Png, Jpeg, Bmp, Pnm, Gif, Tiff, WebP, Pdf };
 
 struct ImageInfo {
     ImageFormat format = ImageFormat::Png;
-    long width = 0;
+    long width = 0;   // pixels as stored (before any EXIF turn); a PDF's first page in points
     long height = 0;
+    int pages = 1;    // a PDF's pages; one for every other format
+};
+
+// How a picture is decoded.
+struct DecodeOptions {
+    // Turn the picture upright by the EXIF orientation of a JPEG or PNG (phone photos).
+    bool autorotate = true;
+    // A PDF page (from 0) and the resolution it is rendered at, across and down.
+    int page = 0;
+    double dpiX = 72;
+    double dpiY = 72;
 };
 
 // Hands out memory whose bytes are left as they are when a vector grows: the buffers below
@@ -77,8 +88,23 @@ bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, 
 // Decodes the whole picture; false with the reason (the picture is then undefined). A
 // picture that was decoded before keeps its memory for this one.
 bool DecodeImage(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool DecodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options, Picture* picture,
+                 std::string* error);
+// The size of a PDF page (from 0) in points, as it is shown (its own turn applied); false
+// with the reason when the bytes are not a PDF or have no such page.
+bool PdfPageSize(std::span<const std::uint8_t> bytes, int page, double* width, double* height, std::string* error);
 
-// Reads a whole file, or its first `most` bytes when its size is known (a regular file);
+// The path that stands for standard input.
+inline constexpr char kStandardInputName[] = "-";
+// Whether the path is read as a stream that can be read only once: standard input, a pipe,
+// a device (anything but a regular file). Such a picture is read whole once and decoded
+// from memory.
+bool IsStreamPath(const std::string& path);
+// The path as messages name it ("standard input" for "-").
+std::string PictureName(const std::string& path);
+
+// Reads a whole file ("-": standard input), or its first `most` bytes when its size is
+// known (a regular file);
 // false with the reason ("No such file or directory"). `fileSize`, when given, receives the
 // size of the whole file.
 bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error,
@@ -89,3 +115,5 @@ bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error
 bool DecodeImageFile(const std::string& path, Picture* picture, std::string* error);
 // DecodeImageFile reading the file into `bytes`, which keeps its memory for the next file.
 bool DecodeImageFile(const std::string& path, ByteBuffer* bytes, Picture* picture, std::string* error);
+bool DecodeImageFile(const std::string& path, const DecodeOptions& options, ByteBuffer* bytes, Picture* picture,
+                     std::string* error);

@@ -19,17 +19,47 @@ bool IsPng(std::span<const std::uint8_t> bytes);
 bool IsJpeg(std::span<const std::uint8_t> bytes);
 bool IsBmp(std::span<const std::uint8_t> bytes);
 bool IsPnm(std::span<const std::uint8_t> bytes);
+bool IsGif(std::span<const std::uint8_t> bytes);
+bool IsTiff(std::span<const std::uint8_t> bytes);
+bool IsWebP(std::span<const std::uint8_t> bytes);
+bool IsPdf(std::span<const std::uint8_t> bytes);
+
+// EXIF orientations (1 upright ... 8), and the picture turned and mirrored upright from the
+// one given; false with the reason (no memory for the turned picture).
+inline constexpr int kUprightOrientation = 1;
+bool TurnUpright(int orientation, Picture* picture, std::string* error);
+// The orientation an EXIF block gives (the bytes after "Exif\0\0", or the TIFF header of a
+// PNG's eXIf chunk); upright when it gives none that is valid.
+int ExifOrientation(std::span<const std::uint8_t> tiff);
+// The orientation of a PNG's eXIf chunk, upright without one.
+int PngOrientation(std::span<const std::uint8_t> bytes);
 
 bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
 bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+// `orientation`, when given, receives the orientation of the file's EXIF block.
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error);
 // The BMP and PNM probes read the headers from `head` and check the pixel data against the
 // whole file's size.
 bool ProbeBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);
 bool DecodeBmp(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
 bool ProbePnm(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error);
 bool DecodePnm(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool ProbeGif(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
+bool DecodeGif(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool ProbeTiff(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
+bool DecodeTiff(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool ProbeWebP(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
+bool DecodeWebP(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error);
+bool ProbePdf(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error);
+// Renders the page (from 0) at dpiX x dpiY, white where the page shows nothing.
+bool RenderPdfPage(std::span<const std::uint8_t> bytes, int page, double dpiX, double dpiY, Picture* picture,
+                   std::string* error);
+
+// Lays a pixel of straight (not premultiplied) alpha on white.
+inline std::uint8_t OnWhite(unsigned value, unsigned alpha) {
+    return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 
 enum class PnmStream {
     Decoded,

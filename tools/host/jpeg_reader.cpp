@@ -1,4 +1,6 @@
-// jpeg_reader.cpp — JPEG files through libjpeg, decoded straight into blue-green-red rows.
+// jpeg_reader.cpp — JPEG files through libjpeg, decoded straight into blue-green-red rows;
+// CMYK and YCCK files (as print-minded editors save them) through CMYK rows, and the EXIF
+// block's orientation read on the way.
 //
 // libjpeg reports errors through a callback that must not return; it jumps back to the
 // reading function, which then only releases the decompressor. No C++ object with a
@@ -7,6 +9,9 @@
 // picture with grey, and a card printed from that is wasted.
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -35,26 +40,55 @@ void OnJpegMessage(j_common_ptr info, int level) {
     if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) FailJpeg(info);
 }
 
-// Colour spaces libjpeg turns into blue-green-red itself.
+// Colour spaces libjpeg turns into blue-green-red itself, and those it gives as CMYK.
 bool CanConvert(J_COLOR_SPACE space) { return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB; }
+bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+
+// The orientation of the first APP1 block that is EXIF; upright without one.
+int OrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker != kExifMarker || marker->data_length < sizeof kExifHeader ||
+            std::memcmp(marker->data, kExifHeader, sizeof kExifHeader) != 0)
+            continue;
+        return ExifOrientation({marker->data + sizeof kExifHeader, marker->data_length - sizeof kExifHeader});
+    }
+    return kUprightOrientation;
+}
+
+// One CMYK row into blue, green, red. Files with an Adobe marker store the inks inverted
+// (0 is full ink), as Adobe's programs write them; the others store them as they are.
+void CmykRow(const std::uint8_t* cmyk, long width, bool inverted, std::uint8_t* out) {
+    for (long x = 0; x < width; ++x, cmyk += 4, out += 3) {
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned ink = inverted ? cmyk[2 - c] : 255u - cmyk[2 - c];
+            out[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+        }
+    }
+}
 
 struct Decompressor {
     jpeg_decompress_struct info;
     JpegErrors errors;
 };
 
-// Sets up the decompressor on the bytes; the caller has armed errors.jump.
-void Start(Decompressor* d, std::span<const std::uint8_t> bytes) {
+// Sets up the decompressor on the bytes, keeping the EXIF blocks when asked; the caller
+// has armed errors.jump.
+void Start(Decompressor* d, std::span<const std::uint8_t> bytes, bool keepExif = false) {
     jpeg_create_decompress(&d->info);
     jpeg_mem_src(&d->info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (keepExif) jpeg_save_markers(&d->info, kExifMarker, 0xFFFF);
     jpeg_read_header(&d->info, TRUE);
 }
 
 // The size and colour space as read; false with the reason.
 bool CheckHeader(const jpeg_decompress_struct& info, std::string* error) {
     if (!CheckImageSize(info.image_width, info.image_height, error)) return false;
-    if (!CanConvert(info.jpeg_color_space)) {
-        *error = "JPEG images in CMYK or other print colour spaces are not supported";
+    if (!CanConvert(info.jpeg_color_space) && !IsCmyk(info.jpeg_color_space)) {
+        *error = "JPEG images in colour space " + std::to_string(info.jpeg_color_space) + " are not supported";
         return false;
     }
     return true;
@@ -92,24 +126,37 @@ bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string
     return ok;
 }
 
-bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
+bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error) {
     Decompressor d{};
     RouteErrors(&d);
+    // The CMYK row lives outside the jump's reach: a plain buffer freed on both paths.
+    std::unique_ptr<std::uint8_t[]> cmykRow;
     if (setjmp(d.errors.jump) != 0) {
         jpeg_destroy_decompress(&d.info);
         *error = std::string("bad JPEG data: ") + d.errors.message;
         return false;
     }
-    Start(&d, bytes);
+    Start(&d, bytes, orientation != nullptr);
     if (!CheckHeader(d.info, error) || !AllocatePicture(d.info.image_width, d.info.image_height, picture, error)) {
         jpeg_destroy_decompress(&d.info);
         return false;
     }
-    d.info.out_color_space = JCS_EXT_BGR;
+    if (orientation != nullptr) *orientation = OrientationOf(d.info);
+    const bool cmyk = IsCmyk(d.info.jpeg_color_space);
+    const bool inverted = d.info.saw_Adobe_marker != FALSE;
+    d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    if (cmyk) cmykRow.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(d.info.image_width) * 4]);
+    if (cmyk && !cmykRow) {
+        jpeg_destroy_decompress(&d.info);
+        *error = "not enough memory for the picture";
+        return false;
+    }
     jpeg_start_decompress(&d.info);
     while (d.info.output_scanline < d.info.output_height) {
-        JSAMPROW row = picture->Row(static_cast<long>(d.info.output_scanline));
+        const auto y = static_cast<long>(d.info.output_scanline);
+        JSAMPROW row = cmyk ? cmykRow.get() : picture->Row(y);
         jpeg_read_scanlines(&d.info, &row, 1);
+        if (cmyk) CmykRow(cmykRow.get(), picture->width, inverted, picture->Row(y));
     }
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);

@@ -11,11 +11,14 @@
 #include "fit.h"
 
 struct PrintRequest {
-    std::u16string printer;     // the printer's name (FirstPrinter() gives the default one)
-    std::vector<std::string> images;
+    std::u16string printer;     // the printer's name (DefaultPrinterName() gives the default one)
+    std::vector<std::string> images;  // paths; "-" is standard input
     std::u16string output;      // empty: the printer's port; otherwise the file the job goes to
     CardSettings settings;
     Fit fit = Fit::Contain;
+    Resample resample = Resample::Smooth;
+    bool dots = false;          // pixels as dots one to one (PlaceDots), whatever their size
+    bool autorotate = true;     // turn photos upright by their EXIF orientation
     std::u16string driverPath;  // empty: DefaultDriverPath()
     // A device mode made by the caller, used as it is instead of one made from `settings`
     // (whose limits the caller then answers for); its copy count is the job's.

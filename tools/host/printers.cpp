@@ -2,6 +2,7 @@
 #include "printers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -130,14 +131,48 @@ bool ListPrinters(std::vector<std::u16string>* names, std::string* error) {
     return true;
 }
 
-bool FirstPrinter(std::u16string* name, std::string* error) {
-    std::vector<std::u16string> names;
-    if (!ListPrinters(&names, error)) return false;
-    if (names.empty()) {
+bool DefaultPrinterName(std::u16string* name, std::string* error) {
+    DWORD size = 0;
+    if (GetDefaultPrinterW(nullptr, &size) == FALSE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         *error = "there is no printer; add one with \"quorl printer add\"";
         return false;
     }
-    *name = names.front();
+    std::u16string buffer(size, u'\0');
+    if (size == 0 || GetDefaultPrinterW(buffer.data(), &size) == FALSE) {
+        *error = "cannot read the default printer: " + ErrorText(GetLastError());
+        return false;
+    }
+    buffer.resize(size - 1);
+    *name = std::move(buffer);
+    return true;
+}
+
+bool SetDefaultPrinterName(const std::u16string& name, std::string* error) {
+    if (SetDefaultPrinterW(name.c_str()) == FALSE) {
+        *error = PrinterLabel(name) + ": cannot make it the default: " + ErrorText(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool CheckPrinterName(const std::string& what, const std::u16string& name, std::string* error) {
+    if (name.empty()) {
+        *error = what + ": the name is empty";
+        return false;
+    }
+    if (name.size() > kMaxPrinterNameUnits) {
+        *error = what + ": the name is " + std::to_string(name.size()) + " characters long; the printer store takes " +
+                 std::to_string(kMaxPrinterNameUnits) + " at most";
+        return false;
+    }
+    for (const char16_t unit : name) {
+        if (unit < 0x20 || unit == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unit));
+            *error = what + ": the name holds the control character " + code + ", which names cannot hold";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -175,8 +210,9 @@ bool AddPrinter(const NewPrinter& printer, std::string* error) {
     if (added == nullptr) {
         const DWORD code = GetLastError();
         *error = PrinterLabel(printer.name) + ": cannot add it: " +
-                 (code == ERROR_ACCESS_DENIED ? "access denied (the printer store cannot be changed by this user)"
-                                              : ErrorText(code));
+                 (code == ERROR_ACCESS_DENIED          ? "access denied (the printer store cannot be changed by this user)"
+                  : code == ERROR_INVALID_PRINTER_NAME ? "the printer store cannot keep a printer of that name"
+                                                       : ErrorText(code));
         return false;
     }
     ClosePrinter(added);
@@ -189,8 +225,7 @@ bool RemovePrinter(const std::u16string& name, std::string* error) {
     if (DeletePrinter(printer.get()) == FALSE) {
         const DWORD code = GetLastError();
         *error = PrinterLabel(name) + ": cannot remove it: " +
-                 (code == ERROR_NOT_SUPPORTED ? "it is the built-in printer, which is there while no other is"
-                                              : ErrorText(code));
+                 ErrorText(code);
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxHalftoneSetup = 132;
 // of at least three characters each) stays within its 13 characters of numbers.
 inline constexpr long kMinAreaValue = -99999;
 inline constexpr long kMaxAreaValue = 999999;
-// The driver quorl installs printers with.
+// The driver quorl installs printers with, the one driver there is.
 inline constexpr char16_t kDefaultDriverName[] = u"MV7";
 
 struct PrinterValue {
@@ -47,8 +47,16 @@ std::string PrinterLabel(const std::u16string& name);
 
 // Every printer, in the store's order; false with the reason.
 bool ListPrinters(std::vector<std::u16string>* names, std::string* error);
-// The store's first printer, which jobs use when none is named.
-bool FirstPrinter(std::u16string* name, std::string* error);
+// The store's default printer, which jobs use when none is named; false with the reason
+// (there is no printer at all).
+bool DefaultPrinterName(std::u16string* name, std::string* error);
+// Makes the printer the store's default; false with the reason (no such printer).
+bool SetDefaultPrinterName(const std::u16string& name, std::string* error);
+// Longest printer name the store takes, in UTF-16 units.
+inline constexpr std::size_t kMaxPrinterNameUnits = 220;
+// Whether the text can name a printer: not empty, at most kMaxPrinterNameUnits units, no
+// control characters. False with the reason, which names `what` ("printer name").
+bool CheckPrinterName(const std::string& what, const std::u16string& name, std::string* error);
 bool ReadPrinter(const std::u16string& name, PrinterDetails* details, std::string* error);
 
 struct NewPrinter {

@@ -9,10 +9,15 @@
 #include <CLI/CLI.hpp>
 
 // Exit statuses: 0 done, 1 a job or command failed, 2 the command line was wrong; a job
-// ended by a signal exits with 128 + the signal's number.
+// cancelled by a signal exits with 128 + the signal's number (130 for Ctrl-C, 143 for
+// SIGTERM), as shells report it.
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitSignalBase = 128;
+// The exit statuses as --help lists them.
+inline constexpr char kExitStatusHelp[] =
+    "Exit status: 0 done; 1 failed (a picture, printer, port or file); 2 wrong command line;\n"
+    "130 (143) the job was cancelled by Ctrl-C (SIGTERM) after the last whole card.";
 // A job of this many cards or more shows its progress when stderr is a terminal.
 inline constexpr int kProgressFromCards = 5;
 
@@ -25,6 +30,9 @@ struct CommandContext {
     std::function<int()> stopSignal = [] { return 0; };
 };
 
+// Registers --version, `print`, `printer` and `view` on the program's app, with the exit
+// statuses as its help's footer.
+void AddQuorlCommands(CLI::App& app, CommandContext& ctx);
 // Registers `print` and `printer` on the program's app. Each runs when parsed and ends
 // with CLI::RuntimeError(status) when it fails, after writing its message to ctx.err.
 void AddPrintCommand(CLI::App& app, CommandContext& ctx);

@@ -6,7 +6,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "view_command.h"
 #include "winbase.h"
 
 namespace {
@@ -36,9 +35,6 @@ int main(int argc, char** argv) {
     ctx.stopSignal = [] { return static_cast<int>(g_stopSignal); };
 
     CLI::App app{"quorl — prints pictures on the card printer", "quorl"};
-    app.require_subcommand(1);
-    AddPrintCommand(app, ctx);
-    AddPrinterCommand(app, ctx);
-    AddViewCommand(app);
+    AddQuorlCommands(app, ctx);
     return RunCommandLine(app, std::vector<std::string>(argv, argv + argc), ctx);
 }

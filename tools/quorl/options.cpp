@@ -2,19 +2,28 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
+#include "messages.h"
 #include "wide.h"
 
-CLI::Validator OneOfWords(const std::vector<std::string>& words) {
-    std::string list;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+CLI::Validator OneOfWords(const WordList& words) {
+    std::vector<std::string> shown;
+    for (const auto& word : words) shown.push_back(word.first);
+    const std::string list = ListOfWords(shown);
     std::string description;
-    for (const std::string& word : words) description += (description.empty() ? "" : "|") + word;
+    for (const std::string& word : shown) description += (description.empty() ? "" : "|") + word;
     return CLI::Validator(
         [words, list](std::string& value) -> std::string {
-            if (std::find(words.begin(), words.end(), value) != words.end()) return {};
+            std::string lower = value;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const auto& [word, synonyms] : words) {
+                if (lower == word || std::find(synonyms.begin(), synonyms.end(), lower) != synonyms.end()) {
+                    value = word;
+                    return {};
+                }
+            }
             return "must be " + list + ", not \"" + value + "\"";
         },
         description);

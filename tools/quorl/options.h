@@ -8,17 +8,27 @@
 
 #include <CLI/CLI.hpp>
 
-// The words an option takes and what each stands for.
+// A word an option takes, what it stands for, and the other words that mean the same.
 template <typename T>
-using Choices = std::vector<std::pair<std::string, T>>;
+struct Choice {
+    std::string word;
+    T value;
+    std::vector<std::string> synonyms = {};
+};
+template <typename T>
+using Choices = std::vector<Choice<T>>;
 
-// Accepts only the listed words; the message lists them ("must be bw or grey, not "red"").
-CLI::Validator OneOfWords(const std::vector<std::string>& words);
+// The words and their synonyms, each synonym paired with its word.
+using WordList = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// Accepts the listed words and synonyms in any case and turns the value into its word; the
+// message lists the words ("must be bw or grey, not "red"").
+CLI::Validator OneOfWords(const WordList& words);
 
 template <typename T>
 CLI::Validator OneOf(const Choices<T>& choices) {
-    std::vector<std::string> words;
-    for (const auto& choice : choices) words.push_back(choice.first);
+    WordList words;
+    for (const auto& choice : choices) words.emplace_back(choice.word, choice.synonyms);
     return OneOfWords(words);
 }
 
@@ -27,7 +37,7 @@ CLI::Validator OneOf(const Choices<T>& choices) {
 template <typename T>
 std::optional<T> Chosen(const Choices<T>& choices, const std::string& word) {
     for (const auto& choice : choices) {
-        if (choice.first == word) return choice.second;
+        if (choice.word == word) return choice.value;
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "messages.h"
 #include "options.h"
 #include "printers.h"
 #include "wide.h"
@@ -25,15 +26,38 @@ struct PrinterArguments {
     std::string value;
     std::string number;
     std::string file;
+    bool portGiven = false;    // --port was on the command line (perhaps empty)
+    bool driverGiven = false;  // --driver was
 };
 
-// A printer command's work: false after it wrote its message.
+// A value of the command line that cannot be used: the command ends with a usage error.
+struct UsageMistake {
+    std::string message;
+};
+[[noreturn]] void Mistake(std::string message) { throw UsageMistake{std::move(message)}; }
+
+// A printer command's work: false with the reason; a UsageMistake for a wrong command line.
 using PrinterWork = std::function<bool(const PrinterArguments&, CommandContext&, std::string* error)>;
 
-// The printer named on the command line, or the first one when none is named.
+// The printer named on the command line, or the default one when none is named.
 bool NamedPrinter(const PrinterArguments& args, std::u16string* name, std::string* error) {
-    if (args.name.empty()) return FirstPrinter(name, error);
+    if (args.name.empty()) return DefaultPrinterName(name, error);
     return ReadWide("printer name", args.name, name, error);
+}
+
+// A new printer's name or port, or a new driver, read and checked; false with the reason.
+void ReadNewName(const std::string& text, std::u16string* name) {
+    if (std::string error; !ReadWide("printer name", text, name, &error) || !CheckPrinterName("printer name", *name, &error))
+        Mistake(error);
+}
+void ReadPort(const std::string& text, std::u16string* port) {
+    if (text.empty()) Mistake("--port: the port is empty; give a file (FILE:path or a path) or a device");
+    if (std::string error; !ReadWide("--port", text, port, &error)) Mistake(error);
+}
+void ReadDriver(const std::string& text, std::u16string* driver) {
+    if (std::string error; !ReadWide("--driver", text, driver, &error)) Mistake(error);
+    if (*driver != kDefaultDriverName)
+        Mistake("--driver: there is no driver \"" + text + "\"; the driver is " + WideToUtf8(kDefaultDriverName));
 }
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -87,10 +111,9 @@ bool Show(const PrinterArguments& args, CommandContext& ctx, std::string* error)
 bool Add(const PrinterArguments& args, CommandContext&, std::string* error) {
     NewPrinter printer;
     printer.queued = args.queued;
-    if (!ReadWide("printer name", args.name, &printer.name, error) ||
-        !ReadWide("--port", args.port, &printer.port, error))
-        return false;
-    if (!args.driver.empty() && !ReadWide("--driver", args.driver, &printer.driver, error)) return false;
+    ReadNewName(args.name, &printer.name);
+    ReadPort(args.port, &printer.port);
+    if (args.driverGiven) ReadDriver(args.driver, &printer.driver);
     return AddPrinter(printer, error);
 }
 
@@ -103,13 +126,11 @@ bool Set(const PrinterArguments& args, CommandContext&, std::string* error) {
     std::u16string name;
     PrinterChange change;
     if (!ReadWide("printer name", args.name, &name, error)) return false;
-    if (!args.port.empty() && !ReadWide("--port", args.port, &change.port.emplace(), error)) return false;
-    if (!args.driver.empty() && !ReadWide("--driver", args.driver, &change.driver.emplace(), error)) return false;
+    if (args.portGiven) ReadPort(args.port, &change.port.emplace());
+    if (args.driverGiven) ReadDriver(args.driver, &change.driver.emplace());
     if (args.queued || args.direct) change.queued = args.queued;
-    if (!change.port && !change.driver && !change.queued) {
-        *error = "nothing to change: give --port, --driver, --direct or --queued";
-        return false;
-    }
+    if (!change.port && !change.driver && !change.queued)
+        Mistake("nothing to change: give --port, --driver, --direct or --queued");
     return ChangePrinter(name, change, error);
 }
 
@@ -139,31 +160,37 @@ bool SetData(const PrinterArguments& args, CommandContext&, std::string* error) 
     std::u16string value;
     if (!ReadWide("printer name", args.name, &name, error) || !ReadWide("value name", args.value, &value, error))
         return false;
+    const std::string range = std::to_string(kMinAreaValue) + " to " + std::to_string(kMaxAreaValue);
     if (IsAreaValueName(value)) {
-        if (!args.file.empty() || args.number.empty()) {
-            *error = args.value + ": give the value as a number, not with --file";
-            return false;
-        }
+        if (!args.file.empty()) Mistake(args.value + ": give the value as a number (" + range + "), not with --file");
+        if (args.number.empty()) Mistake(args.value + ": the number to set is missing (" + range + ")");
         long number = 0;
-        if (!ReadWhole(args.value, args.number, &number, error)) return false;
-        if (number < kMinAreaValue || number > kMaxAreaValue) {
-            *error = args.value + ": " + args.number + " is out of range (" + std::to_string(kMinAreaValue) + " to " +
-                     std::to_string(kMaxAreaValue) + ")";
-            return false;
-        }
+        if (!ReadWhole(args.value, args.number, &number, error)) Mistake(*error);
+        if (number < kMinAreaValue || number > kMaxAreaValue)
+            Mistake(args.value + ": " + args.number + " is out of range (" + range + ")");
         return SetAreaValue(name, value, number, error);
     }
     if (value == kHalftoneSetupName) {
-        if (args.file.empty() || !args.number.empty()) {
-            *error = args.value + ": give the record with --file FILE";
-            return false;
-        }
+        if (args.file.empty())
+            Mistake(args.value + ": the record to set is missing; give it with --file FILE (at most " +
+                    std::to_string(kMaxHalftoneSetup) + " bytes)");
+        if (!args.number.empty()) Mistake(args.value + ": give the record with --file FILE, not as a number");
         std::vector<std::uint8_t> record;
         return ReadSetupFile(args.file, &record, error) && SetHalftoneSetup(name, record, error);
     }
-    *error = args.value + ": quorl sets only cfgPrintingArea1, cfgPrintingArea2, cfgErasingArea1, cfgErasingArea2 "
-             "and \"Halftone setup\"";
-    return false;
+    Mistake(args.value + ": quorl sets only cfgPrintingArea1, cfgPrintingArea2, cfgErasingArea1, cfgErasingArea2 "
+             "and \"Halftone setup\"");
+}
+
+// Shows the default printer, or makes the named one the default.
+bool Default(const PrinterArguments& args, CommandContext& ctx, std::string* error) {
+    std::u16string name;
+    if (args.name.empty()) {
+        if (!DefaultPrinterName(&name, error)) return false;
+        ctx.out << WideToUtf8(name) << "\n";
+        return true;
+    }
+    return ReadWide("printer name", args.name, &name, error) && SetDefaultPrinterName(name, error);
 }
 
 bool UnsetData(const PrinterArguments& args, CommandContext&, std::string* error) {
@@ -179,9 +206,16 @@ CLI::App* AddWork(CLI::App* printer, const char* name, const char* help, std::sh
     CLI::App* command = printer->add_subcommand(name, help);
     command->callback([args, &ctx, work, name] {
         std::string error;
-        if (!work(*args, ctx, &error)) {
-            ctx.err << "quorl printer " << name << ": " << error << "\n";
-            throw CLI::RuntimeError(kExitFailure);
+        int status = 0;
+        try {
+            if (!work(*args, ctx, &error)) status = kExitFailure;
+        } catch (const UsageMistake& mistake) {
+            error = mistake.message + " (see quorl printer " + name + " --help)";
+            status = kExitUsage;
+        }
+        if (status != 0) {
+            WriteError(ctx.err, error);
+            throw CLI::RuntimeError(status);
         }
     });
     return command;
@@ -194,15 +228,23 @@ void AddPrinterCommand(CLI::App& app, CommandContext& ctx) {
     CLI::App* printer = app.add_subcommand("printer", "List, show, add, change and remove printers");
     printer->require_subcommand(1);
 
-    AddWork(printer, "list", "The printers' names, one a line; the first is the default", args, ctx, List);
+    AddWork(printer, "list", "The printers' names, one a line (see `quorl printer default`)", args, ctx, List);
+
+    CLI::App* byDefault =
+        AddWork(printer, "default", "Show the default printer, or make the named printer the default", args, ctx,
+                Default);
+    byDefault->add_option("NAME", args->name, "The printer to make the default");
 
     CLI::App* show = AddWork(printer, "show", "A printer's port, driver, spooling and data values", args, ctx, Show);
-    show->add_option("NAME", args->name, "The printer (default: the first)");
+    show->add_option("NAME", args->name, "The printer (default: the default printer)");
 
     CLI::App* add = AddWork(printer, "add", "Add a printer", args, ctx, Add);
     add->add_option("NAME", args->name, "The new printer's name")->required();
-    add->add_option("--port", args->port, "Where its jobs go: a file (FILE:path or a path) or a device")->required();
-    add->add_option("--driver", args->driver, "Its driver's name (default MV7)");
+    add->add_option("--port", args->port, "Where its jobs go: a file (FILE:path or a path) or a device")
+        ->required()
+        ->each([args](const std::string&) { args->portGiven = true; });
+    add->add_option("--driver", args->driver, "Its driver's name (default MV7, the only one)")
+        ->each([args](const std::string&) { args->driverGiven = true; });
     add->add_flag("--queued", args->queued, "Keep each job until it ends instead of sending it as it is made");
 
     CLI::App* remove = AddWork(printer, "remove", "Remove a printer", args, ctx, Remove);
@@ -210,8 +252,12 @@ void AddPrinterCommand(CLI::App& app, CommandContext& ctx) {
 
     CLI::App* set = AddWork(printer, "set", "Change a printer's port, driver or spooling", args, ctx, Set);
     set->add_option("NAME", args->name, "The printer")->required();
-    set->add_option("--port", args->port, "Its new port");
-    set->add_option("--driver", args->driver, "Its new driver's name");
+    set->add_option("--port", args->port, "Its new port")->each([args](const std::string&) {
+        args->portGiven = true;
+    });
+    set->add_option("--driver", args->driver, "Its new driver's name")->each([args](const std::string&) {
+        args->driverGiven = true;
+    });
     CLI::Option* queued = set->add_flag("--queued", args->queued, "Keep each job until it ends");
     set->add_flag("--direct", args->direct, "Send each job as it is made")->excludes(queued);
 

@@ -3,14 +3,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands.h"
+#include "messages.h"
+#include "options.h"
 #include "vprint.h"
 
 namespace {
@@ -19,21 +22,23 @@ struct ViewArguments {
     std::string job;
     bool dump = false;
     bool page = false;
-    vprint::Orientation orientation = vprint::Orientation::Landscape;  // the driver's default
-    int lead = -1;
+    std::string orientation;  // empty: landscape, the driver's default
+    std::string lead;
     std::string output;
     std::string sheet;
 };
 
 constexpr char kDefaultPattern[] = "card-%d.png";
+// The job file that stands for standard input.
+constexpr char kStandardInput[] = "-";
+// The line lead a job may state: one byte's worth.
+constexpr long kMaxLead = 255;
 
-// The whole file; false with the reason when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *reason = std::strerror(errno);
-        return false;
-    }
+const Choices<vprint::Orientation> kViewOrientations = {{"landscape", vprint::Orientation::Landscape},
+                                                        {"portrait", vprint::Orientation::Portrait}};
+
+// The whole stream; false with the reason when it cannot be read.
+bool ReadStream(std::istream& in, std::vector<std::uint8_t>* bytes, std::string* reason) {
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         *reason = "read error";
@@ -42,26 +47,50 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::st
     return true;
 }
 
+// The whole job: the file's bytes, or standard input's for "-".
+bool ReadJob(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
+    if (path == kStandardInput) return ReadStream(std::cin, bytes, reason);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        *reason = "it is a directory";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    return ReadStream(in, bytes, reason);
+}
+
 // Runs the command; the exit status.
-int RunView(const ViewArguments& args) {
+int RunView(const ViewArguments& args, CommandContext& ctx) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!ReadFile(args.job, &bytes, &reason)) {
-        std::cerr << "quorl view: " << args.job << ": cannot read: " << reason << "\n";
-        return 1;
+    const std::string jobName = args.job == kStandardInput ? "standard input" : args.job;
+    long lead = -1;
+    if (!args.lead.empty() && ReadWhole("--lead", args.lead, &lead, &reason) && (lead < 0 || lead > kMaxLead))
+        reason = "--lead: " + args.lead + " is out of range (0 to " + std::to_string(kMaxLead) + ")";
+    if (!reason.empty()) {
+        WriteError(ctx.err, reason + " (see quorl view --help)");
+        return kExitUsage;
+    }
+    if (!ReadJob(args.job, &bytes, &reason)) {
+        WriteError(ctx.err, jobName + ": cannot read: " + reason);
+        return kExitFailure;
     }
     const vprint::Job job = vprint::ParseJob(bytes);
     int status = 0;
-    if (args.dump) std::cout << vprint::DumpJob(job);
+    if (args.dump) ctx.out << vprint::DumpJob(job);
     if (job.error) {
-        std::cerr << "quorl view: " << args.job << ": " << job.error->message << "\n";
-        status = 1;
+        WriteError(ctx.err, jobName + ": " + job.error->message);
+        status = kExitFailure;
     }
 
     vprint::ViewOptions options;
     options.page = args.page;
-    options.layout.orientation = args.orientation;
-    options.layout.leadBytes = args.lead;
+    options.layout.orientation = Chosen(kViewOrientations, args.orientation).value_or(vprint::Orientation::Landscape);
+    options.layout.leadBytes = static_cast<int>(lead);
     const bool writeCards = !args.dump || !args.output.empty();
     const std::string pattern = args.output.empty() ? kDefaultPattern : args.output;
     const int count = static_cast<int>(job.cards.size());
@@ -70,42 +99,42 @@ int RunView(const ViewArguments& args) {
         const vprint::Card& card = job.cards[k - 1];
         const vprint::Bitmap bitmap = args.page ? vprint::RenderPage(card, options.layout) : vprint::RenderCard(card);
         if (bitmap.clipped)
-            std::cerr << "quorl view: " << args.job << ": card " << k << ": ink outside the picture was left out\n";
+            WriteWarning(ctx.err, jobName + ": card " + std::to_string(k) + ": ink outside the picture was left out");
         images.push_back(vprint::ToImage(bitmap));
         if (!writeCards) continue;
         const std::string name = vprint::CardFileName(pattern, k, count);
         if (!vprint::WritePng(images.back(), name, &reason)) {
-            std::cerr << "quorl view: " << name << ": cannot write: " << reason << "\n";
-            status = 1;
+            WriteError(ctx.err, name + ": cannot write: " + reason);
+            status = kExitFailure;
         }
     }
     if (!args.sheet.empty() && !vprint::WritePng(vprint::ContactSheet(images), args.sheet, &reason)) {
-        std::cerr << "quorl view: " << args.sheet << ": cannot write: " << reason << "\n";
-        status = 1;
+        WriteError(ctx.err, args.sheet + ": cannot write: " + reason);
+        status = kExitFailure;
     }
     return status;
 }
 
 }  // namespace
 
-void AddViewCommand(CLI::App& app) {
+void AddViewCommand(CLI::App& app, CommandContext& ctx) {
     auto args = std::make_shared<ViewArguments>();
     CLI::App* view = app.add_subcommand("view", "Check a job file and render its cards as PNG files");
-    view->add_option("JOB", args->job, "The job's bytes as the printer receives them")->required();
+    view->add_option("JOB", args->job, "The job's bytes as the printer receives them; - reads standard input")
+        ->required();
     view->add_flag("--dump", args->dump, "List every command (offset, command, arguments) instead of writing cards");
     view->add_flag("--page", args->page, "Turn each card back into the page the driver printed");
-    const std::map<std::string, vprint::Orientation> orientations{{"portrait", vprint::Orientation::Portrait},
-                                                                  {"landscape", vprint::Orientation::Landscape}};
-    view->add_option("--orientation", args->orientation, "The page's orientation for --page: portrait or landscape (default landscape, as the driver prints)")
-        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
-        ->type_name("portrait|landscape");
+    view->add_option("--orientation", args->orientation,
+                     "The page's orientation for --page: portrait or landscape (default landscape, as the driver "
+                     "prints)")
+        ->transform(OneOf(kViewOrientations));
     view->add_option("--lead", args->lead,
-                     "Zero bytes before each line's dots for --page (default 13; 12 for black-and-white landscape)")
-        ->check(CLI::Range(0, 255));
+                     "Zero bytes before each line's dots for --page, 0 to 255 (default 13; 12 for black-and-white "
+                     "landscape)");
     view->add_option("-o,--output", args->output, "Card file names; %d is the card number (default card-%d.png)");
     view->add_option("--sheet", args->sheet, "Also write all cards on one contact sheet");
-    view->callback([args] {
-        const int status = RunView(*args);
+    view->callback([args, &ctx] {
+        const int status = RunView(*args, ctx);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

@@ -175,38 +175,217 @@ TEST_F(Files, FileFunctionsRefuseHandlesOpenFileDidNotGive) {
     EXPECT_EQ(_lclose(file), HFILE_ERROR) << "closed twice";
 }
 
-// The data folder: QUORL_HOME, else XDG_DATA_HOME/quorl, else HOME/.local/share/quorl.
-TEST(WindowsDirectory, FollowsTheDataFolder) {
+// The OFSTRUCT holds names below OFS_MAXPATHNAME bytes; longer ones are refused before
+// anything is looked up.
+TEST_F(Files, OpenFile_RefusesNamesTheRecordCannotHold) {
+    fs::create_directory(Drive() + "/dibs");
+    const std::string prefix = "c:\\dibs\\";
+    for (const std::size_t length : {std::size_t{127}, std::size_t{128}, std::size_t{300}}) {
+        SCOPED_TRACE(length);
+        const std::string name = prefix + std::string(length - prefix.size(), 'a');
+        WriteAll(Drive() + "/dibs/" + name.substr(prefix.size()), "x");
+        OFSTRUCT info;
+        std::memset(&info, 0xCC, sizeof info);
+        SetLastError(0xdeadbeef);
+        const HFILE file = OpenFile(name.c_str(), &info, OF_READ);
+        if (length < OFS_MAXPATHNAME) {
+            EXPECT_NE(file, HFILE_ERROR) << info.nErrCode;
+            EXPECT_EQ(_lclose(file), 0);
+        } else {
+            EXPECT_EQ(file, HFILE_ERROR);
+            EXPECT_EQ(info.nErrCode, ERROR_FILENAME_EXCED_RANGE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_EQ(info.szPathName[0], '\0');
+        }
+    }
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+class FileFaults : public Files {
+protected:
+    void SetUp() override {
+        Files::SetUp();
+        fs::create_directory(Drive() + "/dibs");
+        WriteAll(Drive() + "/dibs/rows.bin", "0123456789");
+    }
+};
+
+// The picked open fails as a refused one; the ones before and after it open.
+TEST_F(FileFaults, KthOpenFails) {
+    qtest::FailFileOpenAt(2);
+    OFSTRUCT info;
+    const HFILE first = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    std::memset(&info, 0xCC, sizeof info);
+    SetLastError(0xdeadbeef);
+    const HFILE second = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    const DWORD error = GetLastError();
+    const WORD recorded = info.nErrCode;
+    const HFILE third = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+
+    EXPECT_NE(first, HFILE_ERROR);
+    EXPECT_EQ(second, HFILE_ERROR);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(recorded, ERROR_ACCESS_DENIED);
+    EXPECT_NE(third, HFILE_ERROR);
+    EXPECT_EQ(qtest::OpenFileCount(), 2) << "the failed open left nothing open";
+    EXPECT_EQ(_lclose(first), 0);
+    EXPECT_EQ(_lclose(third), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+// Reads of 4 bytes in turn from "0123456789", with the k-th read failing or cut to 1 byte:
+// what each read returned and delivered, and where the file stood after it.
+TEST_F(FileFaults, KthReadFailsOrComesBackShort) {
     struct Case {
-        std::optional<std::string> quorlHome, dataHome, home;
-        std::u16string expected;
+        const char* what;
+        void (*arm)();
+        std::vector<std::string> reads;  // "!" for HFILE_ERROR
+        std::vector<LONG> positions;
     };
     const Case cases[] = {
-        {"/q", "/x", "/h", u"/q/windows"},
-        {std::nullopt, "/x", "/h", u"/x/quorl/windows"},
-        {"", "/x", "/h", u"/x/quorl/windows"},
-        {std::nullopt, std::nullopt, "/h", u"/h/.local/share/quorl/windows"},
+        {"no fault", [] {}, {"0123", "4567", "89"}, {4, 8, 10}},
+        {"second fails", [] { qtest::FailFileReadAt(2); }, {"0123", "!", "4567"}, {4, 4, 8}},
+        {"second is short", [] { qtest::ShortFileReadAt(2, 1); }, {"0123", "4", "5678"}, {4, 5, 9}},
+        {"first is empty", [] { qtest::ShortFileReadAt(1, 0); }, {"", "0123", "4567"}, {0, 4, 8}},
     };
     for (const Case& c : cases) {
-        ScopedEnv quorlHome("QUORL_HOME", c.quorlHome);
-        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
-        ScopedEnv home("HOME", c.home);
-        WCHAR buffer[MAX_PATH];
-        const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
-        EXPECT_EQ(std::u16string(buffer, length), c.expected);
+        SCOPED_TRACE(c.what);
+        qtest::Reset();
+        OFSTRUCT info;
+        const HFILE file = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        c.arm();
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            char buffer[4];
+            std::memset(buffer, '#', sizeof buffer);
+            SetLastError(0xdeadbeef);
+            const UINT got = _lread(file, buffer, sizeof buffer);
+            if (c.reads[i] == "!") {
+                EXPECT_EQ(got, static_cast<UINT>(HFILE_ERROR)) << "read " << i;
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+                EXPECT_EQ(std::string(buffer, 4), "####") << "nothing was read";
+            } else {
+                EXPECT_EQ(std::string(buffer, got), c.reads[i]) << "read " << i;
+            }
+            EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), c.positions[i]) << "read " << i;
+        }
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(qtest::OpenFileCount(), 0);
     }
 }
 
-TEST(WindowsDirectory, SmallBufferGetsTheNeededSizeAndIsLeftAlone) {
-    ScopedEnv quorlHome("QUORL_HOME", "/q");
+// Reset() disarms the file faults and starts the count of open files again.
+TEST_F(FileFaults, ResetDisarmsTheFaults) {
+    OFSTRUCT info;
+    const HFILE old = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    qtest::FailFileOpenAt(1);
+    qtest::FailFileReadAt(1);
+    qtest::Reset();
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+    const HFILE file = OpenFile("c:\\dibs\\rows.bin", &info, OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    char buffer[10];
+    EXPECT_EQ(_lread(file, buffer, sizeof buffer), 10u);
+    EXPECT_EQ(qtest::OpenFileCount(), 1);
+    EXPECT_EQ(_lclose(old), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 1) << "a file from before Reset() does not count";
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+// The Windows folder is a drive path; every call reports it the same way.
+TEST(WindowsDirectory, NamesTheWindowsFolderOfDriveC) {
+    TempDir drive;
+    ScopedEnv driveC("QUORL_DRIVE_C", drive.path());
     constexpr WCHAR kSentinel = 0xBEEF;
     WCHAR buffer[12];
     std::fill(std::begin(buffer), std::end(buffer), kSentinel);
-    EXPECT_EQ(GetWindowsDirectoryW(buffer, 10), 11u) << "\"/q/windows\" and its terminator";
+    EXPECT_EQ(GetWindowsDirectoryW(buffer, 10), 11u) << "\"C:\\WINDOWS\" and its terminator";
     EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](WCHAR c) { return c == kSentinel; }));
+    EXPECT_EQ(GetWindowsDirectoryW(nullptr, 0), 11u);
     EXPECT_EQ(GetWindowsDirectoryW(buffer, 11), 10u);
     EXPECT_EQ(buffer[11], kSentinel);
-    EXPECT_EQ(std::u16string(buffer), u"/q/windows");
+    EXPECT_EQ(std::u16string(buffer), u"C:\\WINDOWS");
+}
+
+// The driver folder the drivers reach from the Windows folder, in drive c's folder.
+class DriverFolder : public ::testing::Test {
+protected:
+    void SetUp() override { qtest::Reset(); }
+
+    // The Windows path of a file of the driver folder, as the drivers build it.
+    static std::string WindowsPath(const char* name) {
+        WCHAR windows[MAX_PATH];
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+        std::string path(windows, windows + length);  // ASCII
+        return path + "\\system32\\spool\\drivers\\w32x86\\2\\" + name;
+    }
+    std::string HostFolder() const { return drive_.path() + "/WINDOWS/system32/spool/drivers/w32x86/2"; }
+    static fs::path BuildFolder() { return fs::path(QUORLUI_PATH).parent_path(); }
+
+    TempDir drive_;
+    ScopedEnv driveC_{"QUORL_DRIVE_C", drive_.path()};
+};
+
+// Every file of the driver that the build has is read through its Windows path and holds
+// the build's bytes; one the build lacks is not there.
+TEST_F(DriverFolder, HoldsTheBuildsDriverFiles) {
+    for (const char* name : {"quorlui.so", "quorldrv.so", "QLGREY.BMP", "QUORL.HLP", "VANTORIX.HLP"}) {
+        SCOPED_TRACE(name);
+        const std::string path = WindowsPath(name);
+        EXPECT_LT(path.size(), 128u) << "fits the preview loader's buffer";
+        OFSTRUCT info;
+        const HFILE file = OpenFile(path.c_str(), &info, OF_READ);
+        const fs::path built = BuildFolder() / name;
+        if (!fs::exists(built)) {
+            EXPECT_EQ(file, HFILE_ERROR);
+            EXPECT_EQ(info.nErrCode, ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_NE(file, HFILE_ERROR) << path << " -> " << info.szPathName << ": " << info.nErrCode;
+        std::string head(64, '\0');
+        head.resize(_lread(file, head.data(), 64));
+        EXPECT_EQ(_lclose(file), 0);
+        EXPECT_EQ(head, ReadAll(built.string()).substr(0, 64));
+        EXPECT_EQ(fs::read_symlink(HostFolder() + "/" + name), built);
+    }
+    EXPECT_EQ(qtest::OpenFileCount(), 0);
+}
+
+// A link that points elsewhere (an older build) is pointed at this build; one whose file
+// the build lacks goes; a file that is not a link is the user's and stays.
+TEST_F(DriverFolder, RepairsLinksAndLeavesFilesAlone) {
+    fs::create_directories(HostFolder());
+    const std::string stale = drive_.path() + "/old-quorlui.so";
+    WriteAll(stale, "old");
+    fs::create_symlink(stale, HostFolder() + "/quorlui.so");
+    WriteAll(HostFolder() + "/QLGREY.BMP", "mine");
+    const bool pluginBuilt = fs::exists(BuildFolder() / "QUORLDITH.DLL");
+    if (!pluginBuilt) fs::create_symlink(stale, HostFolder() + "/QUORLDITH.DLL");
+
+    WindowsPath("quorlui.so");
+
+    EXPECT_EQ(fs::read_symlink(HostFolder() + "/quorlui.so"), BuildFolder() / "quorlui.so");
+    EXPECT_FALSE(fs::is_symlink(HostFolder() + "/QLGREY.BMP"));
+    EXPECT_EQ(ReadAll(HostFolder() + "/QLGREY.BMP"), "mine");
+    if (!pluginBuilt) {
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(HostFolder() + "/QUORLDITH.DLL")));
+    }
+    EXPECT_EQ(ReadAll(stale), "old");
+    for (const auto& entry : fs::directory_iterator(HostFolder())) {
+        EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path();
+    }
+}
+
+// A driver library loads by its Windows path; its module name is the build's file.
+TEST_F(DriverFolder, LibraryLoadsByItsWindowsPath) {
+    const std::string path = WindowsPath("quorlui.so");
+    HMODULE module = LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    WCHAR name[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, name, MAX_PATH);
+    EXPECT_EQ(fs::path(std::string(name, name + length)), fs::canonical(QUORLUI_PATH));
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 }  // namespace

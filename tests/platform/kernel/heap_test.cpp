@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,27 +16,37 @@ namespace {
 // One way of allocating and freeing that the drivers use.
 struct Allocator {
     const char* name;
+    qtest::Heap heap;
     void* (*alloc)(bool zero, SIZE_T bytes);
     bool (*release)(void* block);  // true when the free reported success
+    void* (*lock)(void* block);    // a movable block's address; none for fixed blocks
 };
 
 const Allocator kAllocators[] = {
-    {"GlobalAlloc", [](bool zero, SIZE_T n) { return GlobalAlloc(zero ? GPTR : GMEM_FIXED, n); },
-     [](void* p) { return GlobalFree(p) == nullptr; }},
-    {"GlobalAlloc(moveable)", [](bool zero, SIZE_T n) { return GlobalAlloc(zero ? GHND : GMEM_MOVEABLE, n); },
-     [](void* p) { return GlobalFree(p) == nullptr; }},
-    {"LocalAlloc", [](bool zero, SIZE_T n) { return LocalAlloc(zero ? LPTR : LMEM_FIXED, n); },
-     [](void* p) { return LocalFree(p) == nullptr; }},
-    {"HeapAlloc",
+    {"GlobalAlloc", qtest::Heap::Global, [](bool zero, SIZE_T n) { return GlobalAlloc(zero ? GPTR : GMEM_FIXED, n); },
+     [](void* p) { return GlobalFree(p) == nullptr; }, nullptr},
+    {"GlobalAlloc(moveable)", qtest::Heap::Global,
+     [](bool zero, SIZE_T n) { return GlobalAlloc(zero ? GHND : GMEM_MOVEABLE, n); },
+     [](void* p) { return GlobalFree(p) == nullptr; }, [](void* p) { return GlobalLock(p); }},
+    {"LocalAlloc", qtest::Heap::Local, [](bool zero, SIZE_T n) { return LocalAlloc(zero ? LPTR : LMEM_FIXED, n); },
+     [](void* p) { return LocalFree(p) == nullptr; }, nullptr},
+    {"LocalAlloc(moveable)", qtest::Heap::Local,
+     [](bool zero, SIZE_T n) { return LocalAlloc(zero ? LHND : LMEM_MOVEABLE, n); },
+     [](void* p) { return LocalFree(p) == nullptr; }, [](void* p) { return LocalLock(p); }},
+    {"HeapAlloc", qtest::Heap::Process,
      [](bool zero, SIZE_T n) { return HeapAlloc(GetProcessHeap(), zero ? HEAP_ZERO_MEMORY : 0, n); },
-     [](void* p) { return HeapFree(GetProcessHeap(), 0, p) != FALSE; }},
-    {"EngAllocMem",
+     [](void* p) { return HeapFree(GetProcessHeap(), 0, p) != FALSE; }, nullptr},
+    {"EngAllocMem", qtest::Heap::Engine,
      [](bool zero, SIZE_T n) { return EngAllocMem(zero ? FL_ZERO_MEMORY : 0, static_cast<ULONG>(n), 0x6C72716Bu); },
      [](void* p) {
          EngFreeMem(p);
          return true;
-     }},
+     },
+     nullptr},
 };
+
+// The address of a block's bytes: a movable block is locked for it.
+void* Address(const Allocator& a, void* block) { return a.lock != nullptr ? a.lock(block) : block; }
 
 class Heaps : public ::testing::TestWithParam<Allocator> {
 protected:
@@ -75,6 +87,36 @@ TEST_P(Heaps, FaultCountsFromTheArmingCall) {
     a.release(before);
 }
 
+// A fault armed on one heap counts and fails that heap's allocations only.
+TEST_P(Heaps, HeapFaultPicksTheKthAllocationOfThatHeapOnly) {
+    const Allocator& a = GetParam();
+    qtest::FailHeapAllocationAt(a.heap, 2);
+    void* first = a.alloc(false, 8);
+    // Allocations of every other heap neither fail nor move the count on.
+    std::vector<std::pair<const Allocator*, void*>> others;
+    for (const Allocator& other : kAllocators) {
+        if (other.heap == a.heap) continue;
+        void* block = other.alloc(false, 8);
+        EXPECT_NE(block, nullptr) << other.name;
+        others.emplace_back(&other, block);
+    }
+    SetLastError(0xdeadbeef);
+    void* second = a.alloc(false, 8);
+    const DWORD error = GetLastError();
+    void* third = a.alloc(false, 8);
+
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(qtest::OutstandingAllocations(a.heap), 2);
+    for (auto [other, block] : others) EXPECT_TRUE(other->release(block)) << other->name;
+    EXPECT_TRUE(a.release(first));
+    EXPECT_TRUE(a.release(third));
+    EXPECT_EQ(qtest::OutstandingAllocations(a.heap), 0);
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
 // Small blocks and blocks the size of a page surface (which come from the system in
 // whole pages) are zero-filled, keep their size, and free like any other.
 TEST_P(Heaps, ZeroFlagFillsTheBlock) {
@@ -84,14 +126,16 @@ TEST_P(Heaps, ZeroFlagFillsTheBlock) {
         for (int i = 0; i < 4; ++i) {
             void* dirty = a.alloc(false, bytes);
             ASSERT_NE(dirty, nullptr);
-            std::memset(dirty, 0xAB, bytes);
+            std::memset(Address(a, dirty), 0xAB, bytes);
             a.release(dirty);
         }
-        auto* block = static_cast<unsigned char*>(a.alloc(true, bytes));
+        void* block = a.alloc(true, bytes);
         ASSERT_NE(block, nullptr) << bytes;
+        auto* bytesOf = static_cast<unsigned char*>(Address(a, block));
+        ASSERT_NE(bytesOf, nullptr) << bytes;
         const std::vector<unsigned char> zeros(bytes, 0);
-        EXPECT_EQ(std::memcmp(block, zeros.data(), bytes), 0) << bytes << " bytes";
-        std::memset(block, 0xCD, bytes);  // every byte of it is writable
+        EXPECT_EQ(std::memcmp(bytesOf, zeros.data(), bytes), 0) << bytes << " bytes";
+        std::memset(bytesOf, 0xCD, bytes);  // every byte of it is writable
         EXPECT_TRUE(a.release(block)) << bytes;
         EXPECT_EQ(qtest::OutstandingAllocations(), 0) << bytes;
     }
@@ -137,22 +181,141 @@ TEST_F(GlobalHeap, SizeLockAndUnlockOfAMoveableBlock) {
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
-TEST_F(GlobalHeap, ReAllocKeepsContentsAndZeroesTheGrowth) {
-    auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_MOVEABLE, 4));
+// A movable block's handle is not its address; its address holds while it is locked.
+TEST_F(GlobalHeap, MoveableHandleIsNotTheAddress) {
+    HGLOBAL block = GlobalAlloc(GHND, 16);
     ASSERT_NE(block, nullptr);
-    std::memcpy(block, "\x01\x02\x03\x04", 4);
-    auto* grown = static_cast<BYTE*>(GlobalReAlloc(block, 8, GMEM_MOVEABLE | GMEM_ZEROINIT));
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(GlobalSize(grown), 8u);
-    EXPECT_EQ(qtest::Hex(std::vector<BYTE>(grown, grown + 8)), "01 02 03 04 00 00 00 00");
-    EXPECT_EQ(qtest::OutstandingAllocations(), 1);
-
-    qtest::FailAllocationAt(1);
-    EXPECT_EQ(GlobalReAlloc(grown, 64, GMEM_MOVEABLE), nullptr);
-    EXPECT_EQ(GlobalSize(grown), 8u) << "a failed resize leaves the block as it was";
-    EXPECT_EQ(grown[3], 0x04);
-    EXPECT_EQ(GlobalFree(grown), nullptr);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_NE(static_cast<void*>(bytes), block);
+    EXPECT_EQ(GlobalSize(block), 16u);
+    EXPECT_EQ(GlobalSize(bytes), 0u) << "the address is not a handle of its own";
+    EXPECT_EQ(GlobalFree(bytes), bytes);
+    EXPECT_EQ(GlobalFree(block), nullptr);
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
+TEST(GlobalHeapDeathTest, ReadingThroughAMoveableHandleFaults) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HGLOBAL block = GlobalAlloc(GHND, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_DEATH({ [[maybe_unused]] volatile BYTE b = *static_cast<volatile BYTE*>(block); }, "");
+    GlobalFree(block);
+}
+
+// How a block resizes, by kind, lock state and flags: whether it succeeds, whether the
+// handle or the address changes, and what the block holds afterwards.
+TEST_F(GlobalHeap, ReAllocByKindLockAndFlags) {
+    struct Case {
+        const char* what;
+        UINT allocFlags;
+        bool locked;
+        SIZE_T newSize;
+        UINT reallocFlags;
+        bool succeeds;
+        bool sameHandle;
+        const char* contents;  // the first bytes after the call
+    };
+    const Case cases[] = {
+        {"moveable, unlocked, grows", GMEM_MOVEABLE, false, 8, GMEM_ZEROINIT, true, true, "01 02 03 04 00 00 00 00"},
+        {"moveable, locked, grows", GMEM_MOVEABLE, true, 8, GMEM_ZEROINIT, false, true, "01 02 03 04"},
+        {"moveable, locked, may move", GMEM_MOVEABLE, true, 8, GMEM_MOVEABLE | GMEM_ZEROINIT, true, true,
+         "01 02 03 04 00 00 00 00"},
+        {"moveable, locked, shrinks", GMEM_MOVEABLE, true, 2, 0, true, true, "01 02"},
+        {"fixed, grows in place", GMEM_FIXED, false, 8, GMEM_ZEROINIT, false, true, "01 02 03 04"},
+        {"fixed, may move", GMEM_FIXED, false, 8, GMEM_MOVEABLE | GMEM_ZEROINIT, true, false,
+         "01 02 03 04 00 00 00 00"},
+        {"fixed, shrinks", GMEM_FIXED, false, 3, 0, true, true, "01 02 03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qtest::Reset();
+        HGLOBAL block = GlobalAlloc(c.allocFlags, 4);
+        ASSERT_NE(block, nullptr);
+        auto* before = static_cast<BYTE*>(GlobalLock(block));
+        std::memcpy(before, "\x01\x02\x03\x04", 4);
+        if (!c.locked) GlobalUnlock(block);
+
+        SetLastError(0xdeadbeef);
+        HGLOBAL after = GlobalReAlloc(block, c.newSize, c.reallocFlags);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(after != nullptr, c.succeeds) << "error " << error;
+        HGLOBAL now = after != nullptr ? after : block;
+        if (!c.succeeds) {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        }
+        EXPECT_EQ(now == block, c.sameHandle);
+        const SIZE_T size = GlobalSize(now);
+        EXPECT_EQ(size, c.succeeds ? c.newSize : 4u);
+        auto* bytes = static_cast<BYTE*>(GlobalLock(now));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(qtest::Hex(std::vector<BYTE>(bytes, bytes + size)), c.contents);
+        if (c.locked && c.succeeds && c.newSize < 4) {
+            EXPECT_EQ(bytes, before) << "a locked block stays where it is";
+        }
+        EXPECT_EQ(GlobalFree(now), nullptr);
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
+}
+
+// Growing a header block into a whole picture, as the preview loader does: the header
+// stays, the growth is zero, and a failed growth leaves the block whole.
+TEST_F(GlobalHeap, ReAllocFailureLeavesTheBlockAsItWas) {
+    HGLOBAL block = GlobalAlloc(GHND, 40);
+    ASSERT_NE(block, nullptr);
+    static_cast<BYTE*>(GlobalLock(block))[39] = 0x28;
+    GlobalUnlock(block);
+
+    qtest::FailHeapAllocationAt(qtest::Heap::Global, 1);
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(GlobalReAlloc(block, 4096, GMEM_MOVEABLE | GMEM_ZEROINIT), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GlobalSize(block), 40u);
+    EXPECT_EQ(static_cast<BYTE*>(GlobalLock(block))[39], 0x28);
+    GlobalUnlock(block);
+    EXPECT_EQ(qtest::OutstandingAllocations(qtest::Heap::Global), 1);
+
+    EXPECT_EQ(GlobalReAlloc(block, 4096, GMEM_MOVEABLE | GMEM_ZEROINIT), block);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    EXPECT_EQ(bytes[39], 0x28);
+    EXPECT_EQ(std::count(bytes + 40, bytes + 4096, 0), 4096 - 40);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
+// A block the size of a page surface (taken whole from the system outside the sanitizer
+// builds) shrinks where it lies while locked, and frees whole.
+TEST_F(GlobalHeap, LockedPageSizedBlockShrinksWhereItLies) {
+    constexpr SIZE_T kBytes = SIZE_T{2} << 20;
+    HGLOBAL block = GlobalAlloc(GHND, kBytes);
+    ASSERT_NE(block, nullptr);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    ASSERT_NE(bytes, nullptr);
+    bytes[kBytes / 2 - 1] = 0x77;
+    EXPECT_EQ(GlobalReAlloc(block, kBytes / 2, 0), block);
+    EXPECT_EQ(GlobalSize(block), kBytes / 2);
+    EXPECT_EQ(GlobalLock(block), bytes);
+    EXPECT_EQ(bytes[kBytes / 2 - 1], 0x77);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+}
+
+// Locks count up and down; an unlock too many is an error of its own.
+TEST_F(GlobalHeap, UnlockOfAnUnlockedMoveableBlock) {
+    HLOCAL block = LocalAlloc(LHND, 8);
+    ASSERT_NE(block, nullptr);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(LocalUnlock(block));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
+    ASSERT_NE(LocalLock(block), nullptr);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(LocalUnlock(block));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(LocalSize(block), 8u);
+    EXPECT_EQ(LocalFree(block), nullptr);
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(LocalLock(block), nullptr) << "a freed handle";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 // A freed or foreign block is handed back with ERROR_INVALID_HANDLE instead of being freed.

@@ -38,12 +38,13 @@ protected:
     std::string Folder() const { return home_.path() + "/printers"; }
     std::string File(const std::string& name) const { return Folder() + "/" + name; }
 
-    // Every entry of a folder, by name, but the store's lock file.
+    // Every entry of a folder, by name, but the store's lock and settings files.
     static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error))
-            if (entry.path().filename() != ".lock") names.push_back(entry.path().filename());
+            if (entry.path().filename() != ".lock" && entry.path().filename() != ".store.json")
+                names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -102,18 +103,34 @@ TEST_F(FolderStoreTest, BuiltInPrinterPrintsToCardPrnInTheCurrentFolder) {
     EXPECT_EQ(FileHex(work.path() + "/card.prn"), "41 42");
 }
 
-TEST_F(FolderStoreTest, BuiltInPrinterGoesOnceAnyPrinterIsStored) {
+// The built-in printer stays beside stored printers until it is removed, and a fresh view
+// of the store remembers that it was.
+TEST_F(FolderStoreTest, BuiltInPrinterStaysUntilRemoved) {
+    const auto names = [] {
+        DWORD needed = 0;
+        DWORD returned = 0;
+        EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned);
+        std::vector<std::uint64_t> buffer(needed / 8 + 1);
+        EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, reinterpret_cast<LPBYTE>(buffer.data()), needed,
+                                  &needed, &returned));
+        std::vector<std::u16string> found;
+        for (DWORD i = 0; i < returned; ++i)
+            found.emplace_back(reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())[i].pPrinterName);
+        return found;
+    };
     ASSERT_EQ(AddPrinter(u"Card A"), DWORD{ERROR_SUCCESS});
-    Printer builtIn(u"QUORL Card", PRINTER_ACCESS_USE);
-    EXPECT_EQ(builtIn.error(), DWORD{ERROR_INVALID_PRINTER_NAME});
-    DWORD needed = 0;
-    DWORD returned = 0;
-    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned);
-    std::vector<std::uint64_t> buffer(needed / 8 + 1);
-    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, reinterpret_cast<LPBYTE>(buffer.data()), needed,
-                              &needed, &returned));
-    ASSERT_EQ(returned, 1u);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data())->pPrinterName), u"Card A");
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Card A", u"QUORL Card"}));
+    {
+        Printer builtIn(u"QUORL Card", PRINTER_ALL_ACCESS);
+        ASSERT_TRUE(builtIn.ok()) << builtIn.error();
+        ASSERT_TRUE(DeletePrinter(builtIn.get())) << GetLastError();
+        EXPECT_FALSE(DeletePrinter(builtIn.get()));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PRINTER_NAME}) << "removed once";
+    }
+    qtest::UseFolderStore();
+    EXPECT_EQ(names(), std::vector<std::u16string>{u"Card A"});
+    Printer gone(u"QUORL Card", PRINTER_ACCESS_USE);
+    EXPECT_EQ(gone.error(), DWORD{ERROR_INVALID_PRINTER_NAME});
 }
 
 // Changing the built-in printer stores it; every change replaces the file whole (a link to
@@ -222,7 +239,7 @@ TEST_P(BrokenFileTest, ReportedOnceNeverOverwrittenAndRefused) {
     EXPECT_EQ(first.error(), DWORD{ERROR_INVALID_DATA});
     EXPECT_EQ(second.error(), DWORD{ERROR_INVALID_DATA});
     EXPECT_EQ(added, DWORD{ERROR_PRINTER_ALREADY_EXISTS});
-    EXPECT_EQ(builtIn.error(), DWORD{ERROR_INVALID_PRINTER_NAME}) << "a broken file is still a stored printer";
+    EXPECT_EQ(builtIn.error(), DWORD{ERROR_SUCCESS}) << "a broken file leaves the built-in printer alone";
     EXPECT_EQ(FileHex(file), qtest::Hex(*original));
 
     const std::vector<std::string>& lines = qtest::DebugLines();

@@ -15,7 +15,7 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `quorl ARGS...` with the print and printer commands; `stopSignal` plays a signal
+// Runs `quorl ARGS...` with all of quorl's commands; `stopSignal` plays a signal
 // that came (0: none).
 inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false) {
     std::ostringstream out;
@@ -24,9 +24,7 @@ inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSig
     ctx.errIsTerminal = terminal;
     ctx.stopSignal = [stopSignal] { return stopSignal; };
     CLI::App app{"quorl", "quorl"};
-    app.require_subcommand(1);
-    AddPrintCommand(app, ctx);
-    AddPrinterCommand(app, ctx);
+    AddQuorlCommands(app, ctx);
     std::vector<std::string> line{"quorl"};
     line.insert(line.end(), args.begin(), args.end());
     const int status = RunCommandLine(app, line, ctx);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image.h"
+#include "picture_files.h"
 #include "quorl_test_support.h"
 
 namespace {
@@ -27,6 +28,33 @@ TestPicture Greys(int bits) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 11; ++x) {
             const auto level = static_cast<std::uint8_t>((x + 5 * y) % (steps + 1) * 255 / steps);
+            picture.Set(x, y, level, level, level);
+        }
+    return picture;
+}
+
+// Colours that fields of `red`, `green` and `blue` bits hold exactly, every pixel different.
+TestPicture FieldSteps(int red, int green, int blue) {
+    const auto level = [](int step, int bits) {
+        const int most = (1 << bits) - 1;
+        return static_cast<std::uint8_t>((step % (most + 1) * 255 + most / 2) / most);
+    };
+    TestPicture picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.Set(x, y, level(7 * x + y, red), level(5 * y + 3 * x + 40, green), level(31 - 6 * x - y, blue));
+    return picture;
+}
+
+// A grey-ramp picture with runs for run-length encoding: long runs, single pixels, stretches
+// of different pixels, a row of one run.
+TestPicture Runs(int bits) {
+    const int steps = (1 << bits) - 1;
+    TestPicture picture(19, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const int index = y == 2 ? 3 : x < 6 ? 1 : x < 11 ? (x * 5 + y) % (steps + 1) : x < 12 ? 0 : steps;
+            const auto level = static_cast<std::uint8_t>(index * 255 / steps);
             picture.Set(x, y, level, level, level);
         }
     return picture;
@@ -127,8 +155,22 @@ struct ValidCase {
     ImageFormat format;
 };
 
+// RLE8 that ends a line early and jumps over a pixel: what it never sets is white.
+Bytes RleWithGaps(TestPicture* expected) {
+    *expected = TestPicture(3, 2);
+    expected->Black(0, 1);
+    expected->Black(1, 1);
+    expected->Black(1, 0);
+    Bytes bmp = quorltest::BmpOf(TestPicture(3, 2), {.bits = 8, .rle = true});
+    bmp.resize(bmp.size() - 8);  // a run of three white pixels a row
+    bmp.insert(bmp.end(), {2, 0, 0, 0, /* the top row */ 0, 2, 1, 0, 1, 0, 0, 1});
+    return bmp;
+}
+
 TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
     TestPicture bitmap = Greys(1);
+    TestPicture gaps(1, 1);
+    const Bytes rleWithGaps = RleWithGaps(&gaps);
     const ValidCase cases[] = {
         {"PNG colour", quorltest::PngOf(Colours()), Colours(), ImageFormat::Png},
         {"PNG grey", quorltest::PngOf(Greys(8), true), Greys(8), ImageFormat::Png},
@@ -140,6 +182,15 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         {"BMP 32 bits", quorltest::BmpOf(Colours(), {.bits = 32}), Colours(), ImageFormat::Bmp},
         {"BMP 32 bits, bit fields", quorltest::BmpOf(Colours(), {.bits = 32, .bitFields = true}), Colours(),
          ImageFormat::Bmp},
+        {"BMP 32 bits, bit fields with alpha", quorltest::BmpOf(bitmap, {.bits = 32, .bitFields = true, .alpha = true}),
+         bitmap, ImageFormat::Bmp},
+        {"BMP 16 bits, 5-5-5", quorltest::BmpOf(FieldSteps(5, 5, 5), {.bits = 16}), FieldSteps(5, 5, 5),
+         ImageFormat::Bmp},
+        {"BMP 16 bits, 5-6-5 bit fields", quorltest::BmpOf(FieldSteps(5, 6, 5), {.bits = 16, .bitFields = true}),
+         FieldSteps(5, 6, 5), ImageFormat::Bmp},
+        {"BMP RLE8", quorltest::BmpOf(Runs(8), {.bits = 8, .rle = true}), Runs(8), ImageFormat::Bmp},
+        {"BMP RLE4", quorltest::BmpOf(Runs(4), {.bits = 4, .rle = true}), Runs(4), ImageFormat::Bmp},
+        {"BMP RLE8 with a jump and a short line", rleWithGaps, gaps, ImageFormat::Bmp},
         {"BMP 8 bits", quorltest::BmpOf(Greys(8), {.bits = 8}), Greys(8), ImageFormat::Bmp},
         {"BMP 4 bits top-down", quorltest::BmpOf(Greys(4), {.bits = 4, .topDown = true}), Greys(4),
          ImageFormat::Bmp},
@@ -154,6 +205,15 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         {"P5, maximum 15", BinaryPnm(Greys(4), false, 15), Greys(4), ImageFormat::Pnm},
         {"P6", quorltest::PpmOf(Colours()), Colours(), ImageFormat::Pnm},
         {"P6, maximum 15", BinaryPnm(ColourSteps(), true, 15), ColourSteps(), ImageFormat::Pnm},
+        {"GIF", quorltest::GifOf(Colours()), Colours(), ImageFormat::Gif},
+        {"GIF interlaced, white transparent", quorltest::GifOf(quorltest::MarkedPage(true), true, true),
+         quorltest::MarkedPage(true), ImageFormat::Gif},
+        {"TIFF 8 bits", quorltest::TiffOf(Colours()), Colours(), ImageFormat::Tiff},
+        {"TIFF 16 bits", quorltest::TiffOf(Colours(), 16), Colours(), ImageFormat::Tiff},
+        {"TIFF 16 bits with alpha", quorltest::TiffOf(bitmap, 16, true), bitmap, ImageFormat::Tiff},
+        {"WebP", quorltest::WebPOf(Colours()), Colours(), ImageFormat::WebP},
+        {"WebP with alpha", quorltest::WebPOf(quorltest::MarkedPage(true), true), quorltest::MarkedPage(true),
+         ImageFormat::WebP},
     };
     for (const ValidCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +255,127 @@ TEST(ImageReaders, JpegDecodesCloseToThePixels) {
     }
 }
 
+// CMYK and YCCK files, plain or in Adobe's inverted inks, come out in the colours they were
+// made from (flat blocks, so that only the colour conversion is looked at).
+TEST(ImageReaders, JpegInInksDecodesToItsColours) {
+    TestPicture blocks(32, 16);
+    const std::uint8_t colours[][3] = {{200, 40, 90}, {0, 0, 0}, {255, 255, 255}, {30, 160, 220}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const std::uint8_t* c = colours[x / 8];
+            blocks.Set(x, y, c[0], c[1], c[2]);
+        }
+    const struct {
+        const char* name;
+        quorltest::JpegInks inks;
+        bool adobe;
+    } cases[] = {
+        {"CMYK", quorltest::JpegInks::Cmyk, false},
+        {"CMYK, Adobe's inverted inks", quorltest::JpegInks::Cmyk, true},
+        {"YCCK, Adobe's inverted inks", quorltest::JpegInks::Ycck, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(quorltest::InkJpegOf(blocks, c.inks, c.adobe), &decoded, &error)) << error;
+        ExpectSamePixels(decoded, blocks, 6);
+    }
+}
+
+// A photo stored turned or mirrored comes out upright by its EXIF orientation, from a JPEG's
+// APP1 block (a little-endian EXIF block) and a PNG's eXIf chunk (a big-endian one) alike;
+// without autorotation it stays as stored.
+TEST(ImageReaders, ExifOrientationTurnsThePictureUpright) {
+    // The upright picture, two pixels wide and three high, every pixel its own colour.
+    const std::uint8_t A[] = {250, 0, 0}, B[] = {0, 250, 0}, C[] = {0, 0, 250}, D[] = {250, 250, 0},
+                       E[] = {0, 250, 250}, F[] = {250, 0, 250};
+    using Rows = std::vector<std::vector<const std::uint8_t*>>;
+    const auto pictureOf = [](const Rows& rows) {
+        TestPicture picture(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            for (std::size_t x = 0; x < rows[y].size(); ++x)
+                picture.Set(static_cast<int>(x), static_cast<int>(y), rows[y][x][0], rows[y][x][1], rows[y][x][2]);
+        return picture;
+    };
+    const TestPicture upright = pictureOf({{A, B}, {C, D}, {E, F}});
+    // How a camera stores that picture under each orientation.
+    const struct {
+        int orientation;
+        Rows stored;
+    } cases[] = {
+        {1, {{A, B}, {C, D}, {E, F}}},
+        {2, {{B, A}, {D, C}, {F, E}}},
+        {3, {{F, E}, {D, C}, {B, A}}},
+        {4, {{E, F}, {C, D}, {A, B}}},
+        {5, {{A, C, E}, {B, D, F}}},
+        {6, {{B, D, F}, {A, C, E}}},
+        {7, {{F, D, B}, {E, C, A}}},
+        {8, {{E, C, A}, {F, D, B}}},
+        {0, {{A, B}, {C, D}, {E, F}}},  // not an orientation: left as stored
+        {9, {{A, B}, {C, D}, {E, F}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const TestPicture stored = pictureOf(c.stored);
+        const Bytes png = quorltest::PngWithOrientation(stored, c.orientation);
+        Picture decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(png, &decoded, &error)) << error;
+        ExpectSamePixels(decoded, upright);
+        ASSERT_TRUE(DecodeImage(png, DecodeOptions{.autorotate = false}, &decoded, &error)) << error;
+        ExpectSamePixels(decoded, stored);
+    }
+    // JPEG: blocks of 16 pixels a side for each pixel above, so that compression keeps them.
+    const auto scaled = [](const TestPicture& small) {
+        TestPicture big(small.width * 16, small.height * 16);
+        for (int y = 0; y < big.height; ++y)
+            for (int x = 0; x < big.width; ++x) {
+                const std::uint8_t* p = small.At(x / 16, y / 16);
+                big.Set(x, y, p[0], p[1], p[2]);
+            }
+        return big;
+    };
+    for (const int orientation : {3, 6, 8}) {
+        SCOPED_TRACE("JPEG orientation " + std::to_string(orientation));
+        const TestPicture stored = scaled(pictureOf(cases[orientation - 1].stored));
+        Picture decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(quorltest::JpegWithOrientation(stored, orientation), &decoded, &error)) << error;
+        ExpectSamePixels(decoded, scaled(upright), 8);
+    }
+}
+
+// Each PDF page renders at the resolution asked for, white where nothing is drawn.
+TEST(ImageReaders, PdfPagesRenderAtTheResolutionAsked) {
+    // Two pages of 72 x 36 points (an inch by half an inch), a black box on each.
+    const Bytes pdf = quorltest::PdfOf(72, 36, {{{0, 0, 36, 36}}, {{36, 0, 36, 36}}});
+    ImageInfo info;
+    std::string error;
+    ASSERT_TRUE(ProbeImage(pdf, &info, &error)) << error;
+    EXPECT_EQ(info.format, ImageFormat::Pdf);
+    EXPECT_EQ(info.pages, 2);
+    EXPECT_EQ(info.width, 72);
+    EXPECT_EQ(info.height, 36);
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        Picture picture;
+        ASSERT_TRUE(DecodeImage(pdf, DecodeOptions{.page = page, .dpiX = 312, .dpiY = 296}, &picture, &error))
+            << error;
+        EXPECT_EQ(picture.width, 312);
+        EXPECT_EQ(picture.height, 148);
+        // The black half is on the left of page 1 and the right of page 2; away from the edge
+        // between them every pixel is black or white.
+        for (const long x : {10L, 140L, 170L, 300L}) {
+            const bool black = (x < 156) == (page == 0);
+            EXPECT_EQ(quorltest::PixelOf(picture, x, 74), (std::vector<std::uint8_t>(3, black ? 0 : 255))) << x;
+        }
+    }
+    Picture picture;
+    EXPECT_FALSE(DecodeImage(pdf, DecodeOptions{.page = 2}, &picture, &error));
+    EXPECT_EQ(error, "the PDF document has no page 3");
+}
+
 // Writes a little-endian 32-bit value into a file's bytes.
 void Poke32(Bytes* bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -227,18 +408,34 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
     const Bytes jpeg = quorltest::JpegOf(quorltest::MarkedPage(true));
     const Bytes bmp24 = quorltest::BmpOf(Colours());
     const Bytes bmp8 = quorltest::BmpOf(Greys(8), {.bits = 8});
+    const Bytes rle8 = quorltest::BmpOf(Runs(8), {.bits = 8, .rle = true});
+    const Bytes rle4 = quorltest::BmpOf(Runs(4), {.bits = 4, .rle = true});
+    const Bytes gif = quorltest::GifOf(quorltest::MarkedPage(true));
+    const Bytes tiff = quorltest::TiffOf(quorltest::MarkedPage(true));
+    const Bytes webp = quorltest::WebPOf(quorltest::MarkedPage(true));
+    const Bytes pdf = quorltest::PdfOf(100, 50, {{{10, 10, 20, 20}}});
     const BadCase cases[] = {
-        {"empty file", {}, "not an image quorl can read", true},
-        {"another format", Of("GIF89a\x01\x00\x01\x00"), "not an image quorl can read", true},
+        {"empty file", {}, "not a picture quorl can read", true},
+        {"another format", Of("%!PS-Adobe-3.0\n"), "not a picture quorl can read", true},
         {"PNG header damaged", Changed(png, [](Bytes* b) { (*b)[20] ^= 0xFF; }), "bad PNG data", true},
         {"PNG cut in its pixel data", Cut(png, png.size() / 2), "bad PNG data", false},
         {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "bad JPEG data", true},
         {"JPEG cut in its pixel data", Cut(jpeg, jpeg.size() / 2), "bad JPEG data", false},
         {"BMP of the small header kind", Changed(bmp24, [](Bytes* b) { Poke32(b, 14, 12); }),
          "BMP header of 12 bytes is not supported", true},
-        {"BMP of 16 bits", Changed(bmp24, [](Bytes* b) { Poke16(b, 28, 16); }), "16-bit BMP images are not supported",
+        {"BMP of 2 bits", Changed(bmp24, [](Bytes* b) { Poke16(b, 28, 2); }), "2-bit BMP images are not supported",
          true},
-        {"BMP compressed", Changed(bmp8, [](Bytes* b) { Poke32(b, 30, 1); }), "compressed BMP", true},
+        {"BMP in JPEG", Changed(bmp24, [](Bytes* b) { Poke32(b, 30, 4); }),
+         "BMP compression 4 with 24-bit pixels is not supported", true},
+        {"BMP RLE8 of 4-bit pixels", Changed(rle8, [](Bytes* b) { Poke16(b, 28, 4); }),
+         "BMP compression 1 with 4-bit pixels is not supported", true},
+        {"BMP RLE8 top-down", Changed(rle8, [](Bytes* b) { Poke32(b, 22, static_cast<std::uint32_t>(-3)); }),
+         "stored top-down", true},
+        {"BMP RLE8 cut short", Cut(rle8, rle8.size() - 8), "the BMP run-length data is cut short", false},
+        {"BMP RLE8 cut in a jump", Changed(rle8, [](Bytes* b) { b->insert(b->end() - 2, {0, 2, 1}); b->resize(b->size() - 2); }),
+         "the BMP run-length data is cut short", false},
+        {"BMP RLE4 index beyond its colour table", Changed(rle4, [](Bytes* b) { Poke32(b, 46, 2); }),
+         "refers to colour 3 of a colour table of 2", false},
         {"BMP of two planes", Changed(bmp24, [](Bytes* b) { Poke16(b, 26, 2); }), "2 planes", true},
         {"BMP of width 0", Changed(bmp24, [](Bytes* b) { Poke32(b, 18, 0); }), "the picture is empty", true},
         {"BMP of the lowest height", Changed(bmp24, [](Bytes* b) { Poke32(b, 22, 0x80000000); }),
@@ -269,6 +466,18 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
          "a sample of 1001 exceeds the maximum value 1000", false},
         {"P6 sample above the maximum", Of("P6 2 1 100\n\x10\x20\x30\x40\x70\x65"),
          "a sample of 112 exceeds the maximum value 100", false},
+        {"GIF signature alone", Of("GIF89a"), "bad GIF data", true},
+        {"GIF of width 0", Changed(gif, [](Bytes* b) { Poke16(b, 6, 0); }), "the picture is empty", true},
+        {"GIF too wide", Changed(gif, [](Bytes* b) { Poke16(b, 6, 40000); }), "too large", true},
+        {"GIF cut in its pixel data", Cut(gif, gif.size() / 2), "bad GIF data", false},
+        {"GIF without an image", Of(std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)), "holds no image",
+         false},
+        {"TIFF header alone", Of(std::string("II*\0\x08\0\0\0", 8)), "bad TIFF data", true},
+        {"TIFF cut in its pixel data", Cut(tiff, tiff.size() / 2), "bad TIFF data", true},
+        {"WebP header alone", Of(std::string("RIFF\x04\0\0\0WEBP", 12)), "bad WebP data", true},
+        {"WebP cut in its pixel data", Cut(webp, webp.size() / 2), "bad WebP data", false},
+        {"PDF signature alone", Of("%PDF-1.4\n"), "bad PDF data", true},
+        {"PDF without pages", quorltest::PdfOf(100, 50, {}), "no pages", true},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,39 +28,40 @@ protected:
     }();
 };
 
-// Each wrong command line is one line on stderr that names the option and the reason,
-// exit status 2, and nothing sent.
+// Each wrong value is one line on stderr that names the option and the reason, exit
+// status 2, and nothing sent.
 TEST_F(PrintCommandTest, WrongOptionsAreRefusedBeforeAnythingIsSent) {
     const std::string card = CardFile();
     const struct {
         std::vector<std::string> args;
-        std::string err;
+        std::string message;  // between "quorl: error: " and the pointer to the help
     } cases[] = {
-        {{"--copies", "0", card}, "quorl print: --copies: 0 is out of range (1 to 999)\n"},
-        {{"--copies", "1000", card}, "quorl print: --copies: 1000 is out of range (1 to 999)\n"},
-        {{"--copies", "two", card}, "quorl print: --copies: \"two\" is not a whole number\n"},
-        {{"--gamma", "101", card}, "quorl print: --gamma: 101 is out of range (-100 to 100)\n"},
-        {{"--intensity", "-101", card}, "quorl print: --intensity: -101 is out of range (-100 to 100)\n"},
-        {{"--copies", "5000000000", card}, "quorl print: --copies: 5000000000 is out of range (1 to 999)\n"},
+        {{"--copies", "0", card}, "--copies: 0 is out of range (1 to 999)"},
+        {{"--copies", "1000", card}, "--copies: 1000 is out of range (1 to 999)"},
+        {{"--copies", "two", card}, "--copies: \"two\" is not a whole number"},
+        {{"--gamma", "101", card}, "--gamma: 101 is out of range (-100 to 100)"},
+        {{"--intensity", "-101", card}, "--intensity: -101 is out of range (-100 to 100)"},
+        {{"--copies", "5000000000", card}, "--copies: 5000000000 is out of range (1 to 999)"},
         {{"--contrast", "99999999999999999999", card},
-         "quorl print: --contrast: 99999999999999999999 is out of range\n"},
-        {{"--gamma", "0.5", card}, "quorl print: --gamma: \"0.5\" is not a whole number\n"},
-        {{"--intensity", "+101", card}, "quorl print: --intensity: 101 is out of range (-100 to 100)\n"},
+         "--contrast: 99999999999999999999 is out of range"},
+        {{"--gamma", "0.5", card}, "--gamma: \"0.5\" is not a whole number"},
+        {{"--intensity", "+101", card}, "--intensity: 101 is out of range (-100 to 100)"},
         {{"--orientation", "diagonal", card},
-         "quorl: --orientation: must be portrait or landscape, not \"diagonal\" (see --help)\n"},
+         "--orientation: must be portrait or landscape, not \"diagonal\""},
         {{"--halftone", "dots", card},
-         "quorl: --halftone: must be threshold, ordered, diffusion or standard, not \"dots\" (see --help)\n"},
-        {{"--fit", "fill", card}, "quorl: --fit: must be contain, cover or stretch, not \"fill\" (see --help)\n"},
+         "--halftone: must be threshold, ordered, diffusion or standard, not \"dots\""},
+        {{"--fit", "squeeze", card},
+         "--fit: must be contain, cover or stretch, not \"squeeze\""},
         {{"--colour", "grey", "--halftone", "ordered", card},
-         "quorl print: --halftone: grey cards are not halftoned; use it with --colour bw\n"},
+         "--halftone: grey cards are not halftoned; use it with --colour bw"},
         {{"-o", "-", "--preview", "p.png", card},
-         "quorl print: --preview: the job goes to standard output and cannot be read back; use -o FILE\n"},
-        {{}, "quorl: IMAGE is required (see --help)\n"},
+         "--preview: the job goes to standard output and cannot be read back; use -o FILE"},
+        {{}, "no picture given"},
     };
     for (const auto& c : cases) {
         const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
-        EXPECT_EQ(outcome.status, kExitUsage) << c.err;
-        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.status, kExitUsage) << c.message;
+        EXPECT_EQ(outcome.err, "quorl: error: " + c.message + " (see quorl print --help)\n");
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_TRUE(qtest::Writes().empty());
@@ -110,10 +111,10 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{card, missing}, "quorl print: " + missing + ": No such file or directory; nothing was sent\n"},
-        {{"-P", "Desk", card}, "quorl print: printer \"Desk\": no such printer; nothing was sent\n"},
+        {{card, missing}, "quorl: error: " + missing + ": No such file or directory; nothing was sent\n"},
+        {{"-P", "Desk", card}, "quorl: error: printer \"Desk\": no such printer; nothing was sent\n"},
         {{"-o", "/nonexistent/job.prn", card},
-         "quorl print: /nonexistent/job.prn: cannot open it: no such folder; nothing was sent\n"},
+         "quorl: error: /nonexistent/job.prn: cannot open it: no such folder; nothing was sent\n"},
     };
     for (const auto& c : cases) {
         const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
@@ -127,7 +128,7 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     qtest::AddPrinter(lost);
     const quorltest::CommandOutcome noPort = RunQuorl(Print({"-P", "Lost", card}));
     EXPECT_EQ(noPort.status, kExitFailure);
-    EXPECT_EQ(noPort.err, "quorl print: printer \"Lost\": cannot open its port \"FILE:/nonexistent/folder/card.prn\": "
+    EXPECT_EQ(noPort.err, "quorl: error: printer \"Lost\": cannot open its port \"FILE:/nonexistent/folder/card.prn\": "
                           "no such folder; nothing was sent\n");
 
     // A port that takes nothing: the device is full.
@@ -136,13 +137,13 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     qtest::AddPrinter(full);
     const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
     EXPECT_EQ(refusedBytes.status, kExitFailure);
-    EXPECT_EQ(refusedBytes.err, "quorl print: printer \"Full\": sending " + card + " failed: write error; 0 of 1 card "
+    EXPECT_EQ(refusedBytes.err, "quorl: error: printer \"Full\": sending " + card + " failed: write error; 0 of 1 card "
                                 "went out whole\n");
 
     qtest::FailWriteAt(3);
     const quorltest::CommandOutcome failed = RunQuorl(Print({card, card}));
     EXPECT_EQ(failed.status, kExitFailure);
-    EXPECT_EQ(failed.err, "quorl print: printer \"Card\": sending " + card + " failed: write error; 0 of 2 cards went "
+    EXPECT_EQ(failed.err, "quorl: error: printer \"Card\": sending " + card + " failed: write error; 0 of 2 cards went "
                           "out whole\n");
 }
 
@@ -181,7 +182,7 @@ TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     std::string expected;
     for (int k = 1; k <= kProgressFromCards; ++k)
-        expected += "\rquorl print: " + std::to_string(k) + " of " + std::to_string(kProgressFromCards) + " cards sent";
+        expected += "\rquorl: " + std::to_string(k) + " of " + std::to_string(kProgressFromCards) + " cards sent";
     const std::string sent = "quorl: " + std::to_string(kProgressFromCards) + " cards sent to printer \"Card\"\n";
     EXPECT_EQ(shown.err, expected + "\n" + sent);
     EXPECT_EQ(RunQuorl(Print(many), 0, false).err, sent);
@@ -191,7 +192,7 @@ TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
 TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
     const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}), 15);
     EXPECT_EQ(outcome.status, kExitSignalBase + 15);
-    EXPECT_EQ(outcome.err, "quorl print: interrupted; nothing was sent\n");
+    EXPECT_EQ(outcome.err, "quorl: error: interrupted; nothing was sent\n");
 }
 
 // --preview renders the cards from the bytes that went to the port file, as pages.
@@ -220,7 +221,7 @@ TEST_F(PrintCommandTest, PreviewRendersTheCardsFromTheBytesSent) {
     qtest::AddPrinter(printer);
     const quorltest::CommandOutcome refused = RunQuorl(Print({card, "--preview", pattern}));
     EXPECT_EQ(refused.status, kExitFailure);
-    EXPECT_EQ(refused.err, "quorl print: --preview: /dev/null is not a file, so the job cannot be read back from it\n");
+    EXPECT_EQ(refused.err, "quorl: error: --preview: /dev/null is not a file, so the job cannot be read back from it\n");
     EXPECT_TRUE(qtest::Writes().empty());
 }
 

@@ -31,6 +31,7 @@ protected:
 
     quorltest::TempDir home_;
     quorltest::ScopedEnv env_{"QUORL_HOME", home_.path()};
+    quorltest::NoPrinterVariables noPrinterVariables_;
 };
 
 TEST_F(PrinterCommandTest, FreshStoreOffersTheBuiltInPrinter) {
@@ -49,17 +50,17 @@ TEST_F(PrinterCommandTest, AddSetAndRemoveAPrinter) {
     EXPECT_EQ(desk.port, u"FILE:/tmp/desk.prn");
     EXPECT_EQ(desk.driverName, u"MV7");
     EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
-    // The built-in printer is offered only while the store has no other.
-    EXPECT_EQ(Run({"printer", "list"}), "Desk\n");
+    // The built-in printer stays beside the others until it is removed.
+    EXPECT_EQ(Run({"printer", "list"}), "Desk\nQUORL Card\n");
 
     Run({"printer", "set", "Desk", "--port", "/dev/null", "--direct"});
     desk = Stored(u"Desk");
     EXPECT_EQ(desk.port, u"/dev/null");
     EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_DIRECT});
-    Run({"printer", "set", "Desk", "--driver", "MV7 Speed"});
-    EXPECT_EQ(Stored(u"Desk").driverName, u"MV7 Speed");
+    Run({"printer", "set", "Desk", "--driver", "MV7"});
+    EXPECT_EQ(Stored(u"Desk").driverName, u"MV7");
     EXPECT_EQ(Stored(u"Desk").port, u"/dev/null");
-    EXPECT_NE(Run({"printer", "show", "Desk"}).find("Driver:      MV7 Speed\n"), std::string::npos);
+    EXPECT_NE(Run({"printer", "show", "Desk"}).find("Driver:      MV7\n"), std::string::npos);
 
     Run({"printer", "remove", "Desk"});
     qtest::PrinterSpec gone;
@@ -121,32 +122,80 @@ TEST_F(PrinterCommandTest, HalftoneSetupComesFromAFileOfAtMost132Bytes) {
     EXPECT_EQ(Stored(u"QUORL Card").data.at(u"Halftone setup").bytes.size(), 132u);
 }
 
-// Every refusal is one line on stderr naming the printer, value or option, and nothing is
-// changed.
+// The default printer: the built-in one of a fresh store, kept when others are added, moved
+// only by `printer default NAME` or by removing it; a run's printer is -P, else the first
+// of QUORL_PRINTER, LPDEST and PRINTER that is set and not empty, else the default.
+TEST_F(PrinterCommandTest, DefaultPrinterAndTheVariablesChooseTheRunsPrinter) {
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n");
+    Run({"printer", "add", "Aardvark", "--port", "a.prn"});
+    Run({"printer", "add", "Desk", "--port", "desk.prn"});
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n") << "adding a printer keeps the default";
+    Run({"printer", "default", "Desk"});
+    EXPECT_EQ(Run({"printer", "default"}), "Desk\n");
+    EXPECT_EQ(Run({"printer", "show"}).substr(0, 18), "Name:        Desk\n");
+
+    const quorltest::TempDir jobs;
+    const std::string card = jobs.File("card.png");
+    quorltest::WriteFile(card, quorltest::PngOf(quorltest::MarkedPage(true)));
+    const std::string job = jobs.File("job.prn");
+    using Env = std::optional<std::string>;
+    const struct {
+        Env quorlPrinter, lpdest, printer;
+        std::vector<std::string> options;
+        std::string chosen;
+    } cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, {}, "Desk"},
+        {"Aardvark", "QUORL Card", "QUORL Card", {}, "Aardvark"},
+        {"", "Aardvark", "QUORL Card", {}, "Aardvark"},  // an empty variable does not count
+        {std::nullopt, std::nullopt, "Aardvark", {}, "Aardvark"},
+        {"Aardvark", "Aardvark", "Aardvark", {"-P", "QUORL Card"}, "QUORL Card"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const quorltest::ScopedEnv a("QUORL_PRINTER", c.quorlPrinter);
+        const quorltest::ScopedEnv b("LPDEST", c.lpdest);
+        const quorltest::ScopedEnv p("PRINTER", c.printer);
+        std::vector<std::string> args{"print", "-o", job, card};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const quorltest::CommandOutcome outcome = RunQuorl(args);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "quorl: 1 card sent to printer \"" + c.chosen + "\" (to " + job + ")\n");
+    }
+    const quorltest::ScopedEnv unknown("QUORL_PRINTER", "Nope");
+    const quorltest::CommandOutcome refused = RunQuorl({"print", "-o", job, card});
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_EQ(refused.err, "quorl: error: printer \"Nope\": no such printer; nothing was sent\n");
+
+    // Removing the default moves it to the first printer left; the built-in printer stays
+    // until it is removed too.
+    Run({"printer", "remove", "Desk"});
+    EXPECT_EQ(Run({"printer", "default"}), "Aardvark\n");
+    Run({"printer", "remove", "Aardvark"});
+    EXPECT_EQ(Run({"printer", "default"}), "QUORL Card\n");
+    Run({"printer", "remove", "QUORL Card"});
+    EXPECT_EQ(Run({"printer", "list"}), "");
+    const quorltest::CommandOutcome none = RunQuorl({"printer", "default"});
+    EXPECT_EQ(none.status, kExitFailure);
+    EXPECT_EQ(none.err, "quorl: error: there is no printer; add one with \"quorl printer add\"\n");
+}
+
+// Every refusal of a printer the store has not got, or a change it cannot make, is one line
+// on stderr naming the printer or value, exit status 1, and nothing is changed. (Wrong
+// command lines are in command_line_test.cpp.)
 TEST_F(PrinterCommandTest, RefusalsNameWhatTheyConcern) {
     Run({"printer", "add", "Desk", "--port", "desk.prn"});
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"printer", "show", "Nope"}, "quorl printer show: printer \"Nope\": no such printer\n"},
-        {{"printer", "remove", "Nope"}, "quorl printer remove: printer \"Nope\": no such printer\n"},
-        {{"printer", "set", "Nope", "--queued"}, "quorl printer set: printer \"Nope\": no such printer\n"},
-        {{"printer", "set", "Desk"},
-         "quorl printer set: nothing to change: give --port, --driver, --direct or --queued\n"},
+        {{"printer", "show", "Nope"}, "quorl: error: printer \"Nope\": no such printer\n"},
+        {{"printer", "remove", "Nope"}, "quorl: error: printer \"Nope\": no such printer\n"},
+        {{"printer", "set", "Nope", "--queued"}, "quorl: error: printer \"Nope\": no such printer\n"},
         {{"printer", "add", "Desk", "--port", "other.prn"},
-         "quorl printer add: printer \"Desk\": cannot add it: a printer of that name already exists\n"},
-        {{"printer", "set-data", "Desk", "cfgPrintingArea1", "1000000"},
-         "quorl printer set-data: cfgPrintingArea1: 1000000 is out of range (-99999 to 999999)\n"},
-        {{"printer", "set-data", "Desk", "cfgPrintingArea1", "12mm"},
-         "quorl printer set-data: cfgPrintingArea1: \"12mm\" is not a whole number\n"},
-        {{"printer", "set-data", "Desk", "cfgPrintingArea1"},
-         "quorl printer set-data: cfgPrintingArea1: give the value as a number, not with --file\n"},
-        {{"printer", "set-data", "Desk", "Private devmode", "1"},
-         "quorl printer set-data: Private devmode: quorl sets only cfgPrintingArea1, cfgPrintingArea2, "
-         "cfgErasingArea1, cfgErasingArea2 and \"Halftone setup\"\n"},
+         "quorl: error: printer \"Desk\": cannot add it: a printer of that name already exists\n"},
+        {{"printer", "default", "Nope"}, "quorl: error: printer \"Nope\": cannot make it the default: no such printer\n"},
         {{"printer", "unset-data", "Desk", "cfgErasingArea2"},
-         "quorl printer unset-data: printer \"Desk\": cannot remove \"cfgErasingArea2\": it has no such value\n"},
+         "quorl: error: printer \"Desk\": cannot remove \"cfgErasingArea2\": it has no such value\n"},
     };
     for (const auto& c : cases) {
         const quorltest::CommandOutcome outcome = RunQuorl(c.args);

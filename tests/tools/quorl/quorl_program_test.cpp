@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "command_runner.h"
 #include "quorl_test_support.h"
 
@@ -69,6 +71,7 @@ protected:
 
     quorltest::TempDir dir_;
     quorltest::ScopedEnv home_{"QUORL_HOME", dir_.File("home")};
+    quorltest::NoPrinterVariables noPrinterVariables_;
     std::string card_ = dir_.File("card.png");
 };
 
@@ -76,12 +79,12 @@ TEST_F(QuorlProgramTest, ExitStatusesAndMessagesOfFailures) {
     const std::string missing = dir_.File("missing.png");
     const quorltest::CommandOutcome unreadable = Run({"print", missing});
     EXPECT_EQ(unreadable.status, kExitFailure);
-    EXPECT_EQ(unreadable.err, "quorl print: " + missing + ": No such file or directory; nothing was sent\n");
+    EXPECT_EQ(unreadable.err, "quorl: error: " + missing + ": No such file or directory; nothing was sent\n");
     EXPECT_EQ(unreadable.out, "");
 
     const quorltest::CommandOutcome wrong = Run({"print", "--copies", "1000", card_});
     EXPECT_EQ(wrong.status, kExitUsage);
-    EXPECT_EQ(wrong.err, "quorl print: --copies: 1000 is out of range (1 to 999)\n");
+    EXPECT_EQ(wrong.err, "quorl: error: --copies: 1000 is out of range (1 to 999) (see quorl print --help)\n");
 
     const quorltest::CommandOutcome unknown = Run({"frobnicate"});
     EXPECT_EQ(unknown.status, kExitUsage);
@@ -98,6 +101,30 @@ TEST_F(QuorlProgramTest, JobToStandardOutputIsTheOnlyThingOnIt) {
     ASSERT_EQ(job.Error(), "");
     EXPECT_EQ(job.EndedCards(), 1);
     EXPECT_EQ(job.PageDots(0, true), quorltest::MarkedPage(true).BlackPixels());
+}
+
+// A picture piped in with "-" and the job piped out with "-o -" give the same bytes as files
+// do, and "quorl view -" reads a piped job as it reads the file. The picture's name there
+// says nothing of its type.
+TEST_F(QuorlProgramTest, PipesGiveTheSameBytesAsFiles) {
+    const std::string quorl = quorltest::QuorlPath();
+    const std::string piped = dir_.File("piped.prn");
+    const std::string filed = dir_.File("filed.prn");
+    const std::string picture = dir_.File("picture.data");
+    quorltest::WriteFile(picture, quorltest::ReadFile(card_));
+    // The paths are the test's own temporary folder's, without quotes or spaces.
+    const auto run = [](const std::string& line) { return std::system(("set -e; " + line).c_str()); };
+    ASSERT_EQ(run("cat " + picture + " | " + quorl + " print -o - - 2>/dev/null | cat > " + piped), 0);
+    ASSERT_EQ(run(quorl + " print -o " + filed + " " + picture + " 2>/dev/null"), 0);
+    const Bytes job = quorltest::ReadFile(filed);
+    ASSERT_FALSE(job.empty());
+    EXPECT_TRUE(quorltest::ReadFile(piped) == job);
+
+    ASSERT_EQ(run("cat " + filed + " | " + quorl + " view -o " + dir_.File("piped-%d.png") + " -"), 0);
+    ASSERT_EQ(run(quorl + " view -o " + dir_.File("filed-%d.png") + " " + filed), 0);
+    const Bytes card = quorltest::ReadFile(dir_.File("filed-1.png"));
+    ASSERT_FALSE(card.empty());
+    EXPECT_TRUE(quorltest::ReadFile(dir_.File("piped-1.png")) == card);
 }
 
 // SIGTERM in the middle of a long job: the card being sent is finished, the job is ended,
@@ -135,7 +162,7 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     EXPECT_GT(decoded.EndedCards(), 0);
     EXPECT_LT(decoded.EndedCards(), 100);
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl print: interrupted; the job was ended after " +
+    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl: error: interrupted; the job was ended after " +
                                                         std::to_string(decoded.EndedCards()) + " of 100 cards\n");
 }
 
@@ -158,9 +185,9 @@ TEST_F(QuorlProgramTest, ProgressLineOnATerminal) {
     for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, static_cast<std::size_t>(got));
     close(master);
-    const std::string last = "quorl print: " + std::to_string(kProgressFromCards) + " of " +
+    const std::string last = "quorl: " + std::to_string(kProgressFromCards) + " of " +
                              std::to_string(kProgressFromCards) + " cards sent";
-    EXPECT_NE(shown.find("\rquorl print: 1 of "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rquorl: 1 of "), std::string::npos) << shown;
     EXPECT_NE(shown.find(last), std::string::npos) << shown;
 }
 

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <sstream>
 
-#include <jpeglib.h>
 
 namespace quorltest {
 
@@ -119,32 +118,6 @@ Bytes PngOf(const TestPicture& picture, bool grey, bool alpha) {
     return out;
 }
 
-Bytes JpegOf(const TestPicture& picture, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = static_cast<JDIMENSION>(picture.width);
-    info.image_height = static_cast<JDIMENSION>(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(picture.At(0, static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(memory, memory + size);
-    std::free(memory);
-    return out;
-}
-
 Bytes PpmOf(const TestPicture& picture) {
     const std::string header =
         "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
@@ -153,53 +126,91 @@ Bytes PpmOf(const TestPicture& picture) {
     return out;
 }
 
+namespace {
+
+// One row of colour-table indices run-length encoded (RLE8, or RLE4 with both indices of a
+// run the same): runs of two or more as counts, stretches of three or more different indices
+// as they are (padded to a 16-bit word), the rest as runs of one.
+void PutRleRow(const std::vector<std::uint8_t>& indices, int bits, Bytes* out) {
+    const auto packed = [bits](std::uint8_t index) {
+        return bits == 8 ? index : static_cast<std::uint8_t>(index << 4 | index);
+    };
+    std::size_t i = 0;
+    while (i < indices.size()) {
+        std::size_t run = 1;
+        while (i + run < indices.size() && indices[i + run] == indices[i] && run < 255) ++run;
+        if (run >= 2) {
+            out->insert(out->end(), {static_cast<std::uint8_t>(run), packed(indices[i])});
+            i += run;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < indices.size() && end - i < 255 && (end + 1 == indices.size() || indices[end] != indices[end + 1]))
+            ++end;
+        const std::size_t count = end - i;
+        if (count < 3) {
+            for (; i < end; ++i) out->insert(out->end(), {1, packed(indices[i])});
+            continue;
+        }
+        out->insert(out->end(), {0, static_cast<std::uint8_t>(count)});
+        Bytes data;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (bits == 8) {
+                data.push_back(indices[i + k]);
+            } else if (k % 2 == 0) {
+                data.push_back(static_cast<std::uint8_t>(indices[i + k] << 4));
+            } else {
+                data.back() |= indices[i + k];
+            }
+        }
+        if (data.size() % 2 != 0) data.push_back(0);
+        out->insert(out->end(), data.begin(), data.end());
+        i = end;
+    }
+}
+
+}  // namespace
+
 Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
     const bool indexed = shape.bits <= 8;
     const std::uint32_t colours = indexed ? 1u << shape.bits : 0;
-    const std::uint32_t masks = shape.bitFields ? 12 : 0;
-    const std::uint32_t offset = 14 + 40 + masks + 4 * colours;
+    const std::uint32_t headerSize = shape.alpha ? 56 : 40;  // the 56-byte one holds the four masks
+    const std::uint32_t masks = shape.bitFields && !shape.alpha ? 12 : 0;
+    const std::uint32_t offset = 14 + headerSize + masks + 4 * colours;
     const std::size_t stride = (static_cast<std::size_t>(shape.bits) * picture.width + 31) / 32 * 4;
-    Bytes out;
-    out.push_back('B');
-    out.push_back('M');
-    PutLe32(&out, offset + static_cast<std::uint32_t>(stride * picture.height));
-    PutLe32(&out, 0);
-    PutLe32(&out, offset);
-    PutLe32(&out, 40);
-    PutLe32(&out, static_cast<std::uint32_t>(picture.width));
-    PutLe32(&out, static_cast<std::uint32_t>(shape.topDown ? -picture.height : picture.height));
-    PutLe16(&out, 1);
-    PutLe16(&out, static_cast<std::uint32_t>(shape.bits));
-    PutLe32(&out, shape.bitFields ? 3 : 0);
-    PutLe32(&out, static_cast<std::uint32_t>(stride * picture.height));
-    PutLe32(&out, 11811);
-    PutLe32(&out, 11811);
-    PutLe32(&out, colours);
-    PutLe32(&out, 0);
-    // Red in the top byte, then green and blue, the low byte unused: not the usual order.
-    if (shape.bitFields) {
-        PutLe32(&out, 0xFF000000);
-        PutLe32(&out, 0x00FF0000);
-        PutLe32(&out, 0x0000FF00);
-    }
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));
-        out.insert(out.end(), {level, level, level, 0});
-    }
+    const auto indexOf = [colours](const std::uint8_t* p) {
+        return static_cast<std::uint8_t>((p[0] * (colours - 1) + 127) / 255);
+    };
+    Bytes pixels;
     for (int r = 0; r < picture.height; ++r) {
         const int y = shape.topDown ? r : picture.height - 1 - r;
+        if (shape.rle) {
+            std::vector<std::uint8_t> indices;
+            for (int x = 0; x < picture.width; ++x) indices.push_back(indexOf(picture.At(x, y)));
+            PutRleRow(indices, shape.bits, &pixels);
+            pixels.insert(pixels.end(), {0, static_cast<std::uint8_t>(r + 1 == picture.height ? 1 : 0)});
+            continue;
+        }
         Bytes row(stride, 0);
         for (int x = 0; x < picture.width; ++x) {
             const std::uint8_t* p = picture.At(x, y);
             if (indexed) {
-                const std::uint32_t index = (p[0] * (colours - 1) + 127) / 255;
                 const int bit = x * shape.bits;
-                row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - shape.bits - bit % 8));
+                row[bit / 8] |= static_cast<std::uint8_t>(indexOf(p) << (8 - shape.bits - bit % 8));
+            } else if (shape.bits == 16) {
+                // 5-5-5, or 5-6-5 with bit fields.
+                const unsigned value = shape.bitFields ? (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3
+                                                       : (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3;
+                row[2 * x] = static_cast<std::uint8_t>(value);
+                row[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
             } else if (shape.bits == 24) {
                 row[3 * x] = p[2];
                 row[3 * x + 1] = p[1];
                 row[3 * x + 2] = p[0];
+            } else if (shape.alpha && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF) {
+                row[4 * x + 3] = 0xFF;  // red, alpha 0
             } else if (shape.bitFields) {
+                row[4 * x] = shape.alpha ? 0xFF : 0;
                 row[4 * x + 1] = p[2];
                 row[4 * x + 2] = p[1];
                 row[4 * x + 3] = p[0];
@@ -210,8 +221,42 @@ Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
                 row[4 * x + 3] = 0x5A;  // not alpha: must not show
             }
         }
-        out.insert(out.end(), row.begin(), row.end());
+        pixels.insert(pixels.end(), row.begin(), row.end());
     }
+    const std::uint32_t compression = shape.rle ? (shape.bits == 8 ? 1 : 2) : shape.bitFields ? 3 : 0;
+    Bytes out;
+    out.push_back('B');
+    out.push_back('M');
+    PutLe32(&out, offset + static_cast<std::uint32_t>(pixels.size()));
+    PutLe32(&out, 0);
+    PutLe32(&out, offset);
+    PutLe32(&out, headerSize);
+    PutLe32(&out, static_cast<std::uint32_t>(picture.width));
+    PutLe32(&out, static_cast<std::uint32_t>(shape.topDown ? -picture.height : picture.height));
+    PutLe16(&out, 1);
+    PutLe16(&out, static_cast<std::uint32_t>(shape.bits));
+    PutLe32(&out, compression);
+    PutLe32(&out, static_cast<std::uint32_t>(pixels.size()));
+    PutLe32(&out, 11811);
+    PutLe32(&out, 11811);
+    PutLe32(&out, colours);
+    PutLe32(&out, 0);
+    if (shape.bitFields && shape.bits == 16) {
+        PutLe32(&out, 0xF800);
+        PutLe32(&out, 0x07E0);
+        PutLe32(&out, 0x001F);
+    } else if (shape.bitFields) {
+        // Red in the top byte, then green and blue, the low byte unused: not the usual order.
+        PutLe32(&out, 0xFF000000);
+        PutLe32(&out, 0x00FF0000);
+        PutLe32(&out, 0x0000FF00);
+        if (shape.alpha) PutLe32(&out, 0x000000FF);
+    }
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));
+        out.insert(out.end(), {level, level, level, 0});
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
 }
 

@@ -60,16 +60,29 @@ Bytes PngOf(const TestPicture& picture, bool grey = false, bool alpha = false);
 Bytes JpegOf(const TestPicture& picture, int quality = 95);
 Bytes PpmOf(const TestPicture& picture);  // P6
 // A BMP file. Depths 1, 4 and 8 use a grey ramp table (entry i of 2^bits), so that the
-// picture must be black, white or one of its greys; 24 and 32 store the colours.
+// picture must be black, white or one of its greys; 16 keeps the top five bits of each
+// colour (six of green with bit fields); 24 and 32 store the colours.
 struct BmpShape {
     int bits = 24;
     bool topDown = false;
-    bool bitFields = false;  // 32 bits only: masks after the 40-byte header
+    bool bitFields = false;  // 16 bits: 5-6-5 masks; 32 bits: red, green, blue in the top bytes
+    bool rle = false;        // 4 and 8 bits: run-length encoded (RLE4, RLE8), bottom-up
+    // 32-bit bit fields: a 56-byte header with an alpha mask for the low byte, white pixels
+    // stored red and fully transparent, so that only the alpha can make them white.
+    bool alpha = false;
 };
 Bytes BmpOf(const TestPicture& picture, const BmpShape& shape = {});
 
 // The decoded picture's pixel as red, green, blue.
 std::vector<std::uint8_t> PixelOf(const Picture& picture, long x, long y);
+
+// The variables that choose a run's printer, unset for a test's life, so that the caller's
+// own environment does not choose the printer of the tests' jobs.
+struct NoPrinterVariables {
+    ScopedEnv quorlPrinter{"QUORL_PRINTER", std::nullopt};
+    ScopedEnv lpdest{"LPDEST", std::nullopt};
+    ScopedEnv printer{"PRINTER", std::nullopt};
+};
 
 // A direct test printer with an in-memory port and no printer data.
 qtest::PrinterSpec CardPrinter(const std::u16string& name = u"Card");
@@ -86,6 +99,7 @@ protected:
 
     TempDir platformHome_{"qh"};
     ScopedEnv platformHomeEnv_{"QUORL_HOME", platformHome_.path()};
+    NoPrinterVariables noPrinterVariables_;
 };
 
 // The page of card `index` of a job's bytes as dots, and the job's parse failure if any.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "job_bytes.h"
+#include "commands.h"
 #include "view_command.h"
 
 namespace {
@@ -39,21 +41,14 @@ protected:
     // Runs `quorl view ARGS`; the exit status, with stdout and stderr kept.
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"quorl", "view"});
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        CLI::App app{"quorl"};
-        app.require_subcommand(1);
-        AddViewCommand(app);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = 0;
-        try {
-            app.parse(static_cast<int>(argv.size()), argv.data());
-        } catch (const CLI::ParseError& e) {
-            status = app.exit(e);
-        }
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
+        std::ostringstream out;
+        std::ostringstream err;
+        CommandContext ctx{out, err};
+        CLI::App app{"quorl", "quorl"};
+        AddQuorlCommands(app, ctx);
+        const int status = RunCommandLine(app, args, ctx);
+        out_ = out.str();
+        err_ = err.str();
         return status;
     }
 
@@ -84,7 +79,7 @@ TEST_F(ViewCommand, FailedCheckExitsNonZeroNamingFileAndOffsetAndStillRenders) {
     bytes.resize(bytes.size() - 2);  // the second card loses the end of FF ESC 2
     WriteJob("broken.bin", bytes);
     EXPECT_EQ(Run({"broken.bin", "-o", "out-%d.png", "--sheet", "sheet.png"}), 1);
-    EXPECT_EQ(err_, "quorl view: broken.bin: offset 32: expected ESC 2 after FF, found the end of the job\n");
+    EXPECT_EQ(err_, "quorl: error: broken.bin: offset 32: expected ESC 2 after FF, found the end of the job\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"broken.bin", "out-1.png", "out-2.png", "sheet.png"}));
 }
 
@@ -104,19 +99,19 @@ TEST_F(ViewCommand, DumpListsTheCommandsAndWritesNoCards) {
 TEST_F(ViewCommand, PageViewInLandscapeWarnsOfInkOutsideThePage) {
     WriteJob("job.bin", JobBytes().Word().Preamble().Mono(0, {0x80}).End().bytes);
     EXPECT_EQ(Run({"job.bin", "--page", "--orientation", "landscape", "-o", "page.png"}), 0);
-    EXPECT_EQ(err_, "quorl view: job.bin: card 1: ink outside the picture was left out\n");
+    EXPECT_EQ(err_, "quorl: warning: job.bin: card 1: ink outside the picture was left out\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"job.bin", "page.png"}));
 }
 
 TEST_F(ViewCommand, UnreadableFilesAndUnwritablePicturesFail) {
     EXPECT_EQ(Run({"missing.bin"}), 1);
-    EXPECT_EQ(err_, "quorl view: missing.bin: cannot read: No such file or directory\n");
+    EXPECT_EQ(err_, "quorl: error: missing.bin: cannot read: No such file or directory\n");
 
     WriteJob("job.bin", TwoCards());
     EXPECT_EQ(Run({"job.bin", "-o", "no/such/folder/c%d.png"}), 1);
     EXPECT_EQ(err_,
-              "quorl view: no/such/folder/c1.png: cannot write: No such file or directory\n"
-              "quorl view: no/such/folder/c2.png: cannot write: No such file or directory\n");
+              "quorl: error: no/such/folder/c1.png: cannot write: No such file or directory\n"
+              "quorl: error: no/such/folder/c2.png: cannot write: No such file or directory\n");
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the build given as $1 into a temporary folder and looks at it as a user would:
+# each manual page through `man`, the bash completion loaded and asked, and the installed
+# quorl run. Prints what it got when a check fails; exits non-zero then.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL: ACTUAL must contain EXPECTED
+    if [[ $3 != *"$2"* ]]; then
+        printf 'FAIL %s: expected to find\n  %s\nin\n%s\n' "$1" "$2" "$3"
+        failures=$((failures + 1))
+    fi
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+declare -A names=(
+    [quorl]="quorl - print pictures on the card printer"
+    [quorl-print]="quorl-print - print pictures on cards"
+    [quorl-printer]="quorl-printer - list, add, change and remove card printers"
+    [quorl-view]="quorl-view - check a card printer job and render its cards"
+    [quorlcfg]="quorlcfg - the card printer's configuration program"
+)
+for page in "${!names[@]}"; do
+    text=$(MANPATH="$prefix/share/man" MANWIDTH=200 MANPAGER=cat man "$page" 2>&1 | col -b)
+    check "man $page" "${names[$page]}" "$text"
+done
+text=$(MANPATH="$prefix/share/man" MANWIDTH=200 MANPAGER=cat man quorl 2>&1 | col -b)
+check "exit statuses in man quorl" "130 (143)" "$text"
+check "environment in man quorl" "QUORL_PRINTER" "$text"
+
+# The installed program finds its driver and reads both version records.
+version=$("$prefix/bin/quorl" --version)
+check "installed quorl --version" "quorldrv.so 3.0.0.15" "$version"
+check "installed quorl --version" "quorlui.so 3.0.0.15" "$version"
+
+# Completion: the script loads in a plain bash and completes commands, option words and
+# printer names (from the installed quorl, on a store of a temporary QUORL_HOME).
+complete_line() {  # complete_line WORD...: the completions of the last word
+    QUORL_HOME="$prefix/home" PATH="$prefix/bin:$PATH" bash --norc --noprofile -c '
+        source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quorl
+        printf "%s\n" "${COMPREPLY[@]}"' completion \
+        "$prefix/share/bash-completion/completions/quorl" "$@"
+}
+QUORL_HOME="$prefix/home" "$prefix/bin/quorl" printer add "Front Desk" --port "$prefix/desk.prn"
+check "complete quorl pr" $'print\nprinter' "$(complete_line quorl pr)"
+check "complete --halftone" $'threshold\nordered\ndiffusion\nstandard' "$(complete_line quorl print --halftone '')"
+check "complete --resample n" "nearest" "$(complete_line quorl print --resample n)"
+check "complete printer default" $'Front Desk\nQUORL Card' "$(complete_line quorl printer default '')"
+check "complete set-data values" "Halftone setup" "$(complete_line quorl printer set-data 'QUORL Card' '')"
+
+if ((failures > 0)); then exit 1; fi
+echo "installed tree: manual pages, completion and program as expected"
