@@ -1,37 +1,19 @@
-# Installation and the Debian package.
+# Installation of the printer application and the Debian package.
 #
 # The programs, both driver libraries, the platform library and the preview picture live
 # together in one private folder, ${CMAKE_INSTALL_LIBDIR}/quorl, because the programs load
 # the driver from their own folder; every run path there is $ORIGIN, so the installed tree
 # works wherever it is copied. ${CMAKE_INSTALL_BINDIR} holds relative links to the programs
-# (the platform finds a program's folder through the link).
-include(GNUInstallDirs)
-
-set(QUORL_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/quorl)
-set(quorl_programs quorl)
+# (the platform finds a program's folder through the link). quorl, the libraries and the
+# preview picture are installed by tools/quorl, quorl's manual pages by doc/; this adds the
+# printer application beside them with its manual page and service, and the package.
 if(TARGET quorl-app)
-  list(APPEND quorl_programs quorl-app)
-endif()
-set(quorl_installed ${quorl_programs} quorldrv quorlui quorlplatform)
-
-set_target_properties(${quorl_installed} PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS ${quorl_installed}
-        RUNTIME DESTINATION ${QUORL_PRIVATE_DIR}
-        LIBRARY DESTINATION ${QUORL_PRIVATE_DIR})
-install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/QLGREY.BMP DESTINATION ${QUORL_PRIVATE_DIR})
-
-file(RELATIVE_PATH quorl_link_target /${CMAKE_INSTALL_BINDIR} /${QUORL_PRIVATE_DIR})
-foreach(program ${quorl_programs})
-  set(link ${CMAKE_CURRENT_BINARY_DIR}/links/${program})
-  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/links)
-  file(CREATE_LINK ${quorl_link_target}/${program} ${link} SYMBOLIC)
-  install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR})
-endforeach()
-
-# quorl's own manual page is made from doc/manpages.roff with the others.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES samples/card.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/samples)
-if(TARGET quorl-app)
+  set_target_properties(quorl-app PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS quorl-app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorl)
+  install(CODE "
+    set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(MAKE_DIRECTORY \"\${bin}\")
+    file(CREATE_LINK ../${CMAKE_INSTALL_LIBDIR}/quorl/quorl-app \"\${bin}/quorl-app\" SYMBOLIC)")
   install(FILES packaging/man/quorl-app.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The service runs the program where it is installed: the prefix is known only then (a
   # --prefix of cmake --install, or the package's /usr).
@@ -43,6 +25,8 @@ if(TARGET quorl-app)
     file(WRITE \"\${unit_file}\" \"\${unit}\")
   ")
 endif()
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES samples/card.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/samples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorl)

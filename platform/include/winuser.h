@@ -4,8 +4,9 @@
 //
 // Every thread has its own message queue; a window belongs to the thread that created it
 // and its procedure runs on that thread only (a message sent from another thread waits
-// there until the owner takes it). See uihost.h for how a program or a test sees and
-// operates the windows as a person would.
+// there until the owner takes it). A thread's end takes the windows it still owns with it,
+// without messages. See uihost.h for how a program or a test sees and operates the windows
+// as a person would.
 #pragma once
 
 #include <cstddef>

@@ -56,19 +56,19 @@ HWND NextTabStop(HWND dialog, HWND from) {
 // Makes the dialog window, its controls, and runs WM_INITDIALOG. `show` shows it even when
 // the template does not ask for WS_VISIBLE (modal dialogs).
 HWND MakeDialog(HINSTANCE instance, const BYTE* data, std::size_t size, HWND owner, DLGPROC proc, LPARAM param, bool show) {
-    DialogSpec spec;
-    if (!ReadTemplate(data, size, &spec)) {
+    DialogPlan plan;
+    if (!ReadTemplate(data, size, &plan)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    const int points = spec.pointSize > 0 ? spec.pointSize : kDefaultPoints;
+    const int points = plan.pointSize > 0 ? plan.pointSize : kDefaultPoints;
     const LONG baseX = BaseFor(kBaseX, points);
     const LONG baseY = BaseFor(kBaseY, points);
-    CreateSpec dialog;
-    dialog.exStyle = spec.exStyle;
+    WindowPlan dialog;
+    dialog.exStyle = plan.exStyle;
     dialog.className = u"#32770";
-    dialog.text = spec.caption;
-    dialog.style = (spec.style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP;
+    dialog.text = plan.caption;
+    dialog.style = (plan.style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP;
     dialog.owner = owner;
     dialog.instance = instance;
     dialog.fontPoints = points;
@@ -76,17 +76,17 @@ HWND MakeDialog(HINSTANCE instance, const BYTE* data, std::size_t size, HWND own
     dialog.baseX = baseX;
     dialog.baseY = baseY;
     const RECT frame = FrameFor(dialog.style, false);
-    const LONG width = MulDiv(spec.cx, baseX, 4) + frame.left + frame.right;
-    const LONG height = MulDiv(spec.cy, baseY, 8) + frame.top + frame.bottom;
-    POINT origin{MulDiv(spec.x, baseX, 4), MulDiv(spec.y, baseY, 8)};
-    if (spec.style & DS_CENTER) origin = POINT{(kScreenWidth - width) / 2, (kScreenHeight - height) / 2};
+    const LONG width = MulDiv(plan.cx, baseX, 4) + frame.left + frame.right;
+    const LONG height = MulDiv(plan.cy, baseY, 8) + frame.top + frame.bottom;
+    POINT origin{MulDiv(plan.x, baseX, 4), MulDiv(plan.y, baseY, 8)};
+    if (plan.style & DS_CENTER) origin = POINT{(kScreenWidth - width) / 2, (kScreenHeight - height) / 2};
     dialog.rect = RECT{origin.x, origin.y, origin.x + width, origin.y + height};
     HWND handle = MakeWindow(dialog);
     if (handle == nullptr) return nullptr;
 
     int defaultId = 0;
-    for (const ItemSpec& item : spec.items) {
-        CreateSpec control;
+    for (const ItemPlan& item : plan.items) {
+        WindowPlan control;
         control.exStyle = item.exStyle;
         control.className = item.className;
         control.text = item.text;
@@ -114,7 +114,7 @@ HWND MakeDialog(HINSTANCE instance, const BYTE* data, std::size_t size, HWND own
     const LRESULT init = CallProcedure(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
     if (!IsWindow(handle)) return nullptr;
     if (init != 0 && focus != nullptr) SetFocus(focus);
-    if (show || (spec.style & WS_VISIBLE)) ShowWindow(handle, SW_SHOW);
+    if (show || (plan.style & WS_VISIBLE)) ShowWindow(handle, SW_SHOW);
     Lock lock(Shared().lock);
     if (Window* w = Find(handle)) w->ready = true;
     Shared().changed.notify_all();

@@ -38,6 +38,7 @@ struct Queue {
     bool quit = false;
     int quitCode = 0;
     bool idle = false;  // waiting for messages or for the host, with nothing of its own to do
+    bool ended = false; // its thread has ended: its windows are gone and it takes no work
     HWND focus = nullptr;
 };
 
@@ -119,7 +120,6 @@ struct State {
     std::map<std::u16string, RegisteredClass> classes;  // by lower-case name
     std::map<std::uintptr_t, DeviceContext> dcs;
     std::uintptr_t nextDc = 0x20010;
-    std::map<std::thread::id, std::shared_ptr<Queue>> queues;
     int failCreationAt = 0;
     std::vector<uihost::Request> requests;
     std::uint64_t nextRequest = 1;
@@ -147,7 +147,7 @@ void Wake(const std::shared_ptr<Queue>& queue);
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Windows (window.cpp) ----
-struct CreateSpec {
+struct WindowPlan {
     DWORD exStyle = 0;
     std::u16string className;
     std::u16string text;
@@ -163,7 +163,7 @@ struct CreateSpec {
     LONG baseX = 0;
     LONG baseY = 0;
 };
-HWND MakeWindow(const CreateSpec& spec);
+HWND MakeWindow(const WindowPlan& plan);
 // The frame a window of `style` gets: a one-pixel border, and the caption bar of WS_CAPTION.
 RECT FrameFor(DWORD style, bool child);
 // The platform's screen, on which top-level windows are placed.

@@ -87,6 +87,10 @@ bool RunOnOwner(HWND handle, std::function<void()> work, bool untilIdle, int tim
         return true;
     }
     std::shared_ptr<Queue> queue = window->queue;
+    if (queue->ended) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
     auto task = std::make_shared<Task>();
     task->work = std::move(work);
     queue->tasks.push_back(task);

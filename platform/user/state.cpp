@@ -33,15 +33,46 @@ Window* Find(HWND handle) {
     return it == s.windows.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<Queue> ThisQueue() {
-    thread_local std::shared_ptr<Queue> queue;
-    if (queue) return queue;
-    queue = std::make_shared<Queue>();
-    queue->thread = std::this_thread::get_id();
+namespace {
+
+// A thread's end takes its windows with it, as on the platform: their records go without
+// any message (no procedure can run any more), and work handed to the thread is given up
+// so that no sender waits for it.
+void EndQueue(const std::shared_ptr<Queue>& queue) {
     State& s = Shared();
     Lock lock(s.lock);
-    s.queues[queue->thread] = queue;
-    return queue;
+    queue->ended = true;
+    std::vector<HWND> owned;
+    for (const auto& [id, w] : s.windows)
+        if (w->queue == queue) owned.push_back(w->handle);
+    for (HWND handle : owned) {
+        Window* w = Find(handle);
+        if (Window* parent = Find(w->parent)) std::erase(parent->children, handle);
+        std::erase_if(s.dcs, [&](const auto& dc) { return dc.second.window == handle; });
+        s.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+    }
+    for (const std::shared_ptr<Task>& task : queue->tasks) task->done = true;
+    queue->tasks.clear();
+    s.changed.notify_all();
+}
+
+// The calling thread's queue, ended with the thread.
+struct QueueHolder {
+    std::shared_ptr<Queue> queue;
+    ~QueueHolder() {
+        if (queue) EndQueue(queue);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Queue> ThisQueue() {
+    thread_local QueueHolder holder;
+    if (!holder.queue) {
+        holder.queue = std::make_shared<Queue>();
+        holder.queue->thread = std::this_thread::get_id();
+    }
+    return holder.queue;
 }
 
 bool IsOwnerThread(const Window& window) { return window.queue && window.queue->thread == std::this_thread::get_id(); }

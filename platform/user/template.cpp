@@ -73,7 +73,7 @@ private:
     bool ok_ = true;
 };
 
-bool ReadItem(Reader& r, bool extended, ItemSpec* item) {
+bool ReadItem(Reader& r, bool extended, ItemPlan* item) {
     r.Align();
     if (extended) {
         const DLGITEMTEMPLATEEX head = r.Read<DLGITEMTEMPLATEEX>();
@@ -100,43 +100,43 @@ bool ReadItem(Reader& r, bool extended, ItemSpec* item) {
 
 }  // namespace
 
-bool ReadTemplate(const BYTE* data, std::size_t size, DialogSpec* spec) {
+bool ReadTemplate(const BYTE* data, std::size_t size, DialogPlan* plan) {
     if (data == nullptr) return false;
     Reader r(data, size);
     WORD count = 0;
     WORD version[2] = {};
     std::memcpy(version, data, size >= 4 ? 4 : 0);
-    spec->extended = size >= 4 && version[0] == 1 && version[1] == kExtendedSignature;
-    if (spec->extended) {
+    plan->extended = size >= 4 && version[0] == 1 && version[1] == kExtendedSignature;
+    if (plan->extended) {
         const DLGTEMPLATEEX head = r.Read<DLGTEMPLATEEX>();
-        spec->style = head.style;
-        spec->exStyle = head.exStyle;
+        plan->style = head.style;
+        plan->exStyle = head.exStyle;
         count = head.cDlgItems;
-        spec->x = head.x, spec->y = head.y, spec->cx = head.cx, spec->cy = head.cy;
+        plan->x = head.x, plan->y = head.y, plan->cx = head.cx, plan->cy = head.cy;
     } else {
         const DLGTEMPLATE head = r.Read<DLGTEMPLATE>();
-        spec->style = head.style;
-        spec->exStyle = head.dwExtendedStyle;
+        plan->style = head.style;
+        plan->exStyle = head.dwExtendedStyle;
         count = head.cdit;
-        spec->x = head.x, spec->y = head.y, spec->cx = head.cx, spec->cy = head.cy;
+        plan->x = head.x, plan->y = head.y, plan->cx = head.cx, plan->cy = head.cy;
     }
     WORD number = 0;
     r.TextOrNumber(&number);  // menu: dialogs here have none
     r.TextOrNumber(&number);  // class: always the dialog class here
-    spec->caption = r.Text();
-    if (spec->style & DS_SETFONT) {
-        spec->pointSize = r.Read<WORD>();
-        if (spec->extended) {
+    plan->caption = r.Text();
+    if (plan->style & DS_SETFONT) {
+        plan->pointSize = r.Read<WORD>();
+        if (plan->extended) {
             r.Read<WORD>();  // weight
             r.Read<BYTE>();  // italic
             r.Read<BYTE>();  // character set
         }
-        spec->face = r.Text();
+        plan->face = r.Text();
     }
     if (!r.ok()) return false;
-    spec->items.resize(count);
-    for (ItemSpec& item : spec->items)
-        if (!ReadItem(r, spec->extended, &item)) return false;
+    plan->items.resize(count);
+    for (ItemPlan& item : plan->items)
+        if (!ReadItem(r, plan->extended, &item)) return false;
     return true;
 }
 

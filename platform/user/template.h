@@ -9,7 +9,7 @@
 
 namespace platform::user {
 
-struct ItemSpec {
+struct ItemPlan {
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
@@ -18,7 +18,7 @@ struct ItemSpec {
     std::u16string text;       // empty when the template gives a number
 };
 
-struct DialogSpec {
+struct DialogPlan {
     bool extended = false;
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -26,11 +26,11 @@ struct DialogSpec {
     std::u16string caption;
     int pointSize = 0;  // 0 without DS_SETFONT
     std::u16string face;
-    std::vector<ItemSpec> items;
+    std::vector<ItemPlan> items;
 };
 
 // Reads a template of at most `size` bytes (a template in memory has no known size: pass
 // the largest value). False when it is cut short or malformed.
-bool ReadTemplate(const BYTE* data, std::size_t size, DialogSpec* spec);
+bool ReadTemplate(const BYTE* data, std::size_t size, DialogPlan* plan);
 
 }  // namespace platform::user

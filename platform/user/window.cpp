@@ -86,16 +86,16 @@ RECT FrameFor(DWORD style, bool child) {
     return RECT{};
 }
 
-HWND MakeWindow(const CreateSpec& spec) {
+HWND MakeWindow(const WindowPlan& plan) {
     if (CreationFaultFires()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    const bool child = (spec.style & WS_CHILD) != 0;
+    const bool child = (plan.style & WS_CHILD) != 0;
     auto window = std::make_unique<Window>();
-    window->className = spec.className;
+    window->className = plan.className;
     for (const BuiltinClass& b : kBuiltins)
-        if (spec.className == b.name) {
+        if (plan.className == b.name) {
             window->builtin = b.kind;
             window->proc = b.proc;
             window->classStyle = b.style;
@@ -106,7 +106,7 @@ HWND MakeWindow(const CreateSpec& spec) {
     {
         Lock lock(s.lock);
         if (window->builtin == Builtin::None) {
-            auto it = s.classes.find(spec.className);
+            auto it = s.classes.find(plan.className);
             if (it == s.classes.end()) {
                 SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
                 return nullptr;
@@ -115,7 +115,7 @@ HWND MakeWindow(const CreateSpec& spec) {
             window->classStyle = it->second.info.style;
             window->className = it->second.name;
         }
-        Window* parent = child ? Find(spec.parent) : nullptr;
+        Window* parent = child ? Find(plan.parent) : nullptr;
         if (child && parent == nullptr) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
@@ -123,31 +123,31 @@ HWND MakeWindow(const CreateSpec& spec) {
         handle = reinterpret_cast<HWND>(s.nextHandle);
         s.nextHandle += 4;
         window->handle = handle;
-        window->exStyle = spec.exStyle;
-        window->style = spec.style;
-        window->text = spec.text;
-        window->id = child ? spec.id : 0;
-        window->instance = spec.instance;
-        window->parent = child ? spec.parent : nullptr;
-        window->owner = child ? nullptr : (Find(spec.owner) != nullptr ? spec.owner : nullptr);
-        window->rect = spec.rect;
-        window->frame = FrameFor(spec.style, child);
+        window->exStyle = plan.exStyle;
+        window->style = plan.style;
+        window->text = plan.text;
+        window->id = child ? plan.id : 0;
+        window->instance = plan.instance;
+        window->parent = child ? plan.parent : nullptr;
+        window->owner = child ? nullptr : (Find(plan.owner) != nullptr ? plan.owner : nullptr);
+        window->rect = plan.rect;
+        window->frame = FrameFor(plan.style, child);
         window->queue = queue;
-        window->enabled = (spec.style & WS_DISABLED) == 0;
-        window->fontPoints = spec.fontPoints;
-        window->dialogProc = spec.dialogProc;
-        window->dialogValues[1] = reinterpret_cast<LONG_PTR>(spec.dialogProc);
-        window->baseX = spec.baseX;
-        window->baseY = spec.baseY;
+        window->enabled = (plan.style & WS_DISABLED) == 0;
+        window->fontPoints = plan.fontPoints;
+        window->dialogProc = plan.dialogProc;
+        window->dialogValues[1] = reinterpret_cast<LONG_PTR>(plan.dialogProc);
+        window->baseX = plan.baseX;
+        window->baseY = plan.baseY;
         ResizePicture(*window);
         if (parent != nullptr) parent->children.push_back(handle);
         s.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
     }
-    CREATESTRUCTW create{spec.param, spec.instance, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                         child ? spec.parent : spec.owner, static_cast<int>(spec.rect.bottom - spec.rect.top),
-                         static_cast<int>(spec.rect.right - spec.rect.left), static_cast<int>(spec.rect.top),
-                         static_cast<int>(spec.rect.left), static_cast<LONG>(spec.style), spec.text.c_str(),
-                         spec.className.c_str(), spec.exStyle};
+    CREATESTRUCTW create{plan.param, plan.instance, reinterpret_cast<HMENU>(static_cast<INT_PTR>(plan.id)),
+                         child ? plan.parent : plan.owner, static_cast<int>(plan.rect.bottom - plan.rect.top),
+                         static_cast<int>(plan.rect.right - plan.rect.left), static_cast<int>(plan.rect.top),
+                         static_cast<int>(plan.rect.left), static_cast<LONG>(plan.style), plan.text.c_str(),
+                         plan.className.c_str(), plan.exStyle};
     const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
     if (CallProcedure(handle, WM_NCCREATE, 0, createParam) == FALSE || CallProcedure(handle, WM_CREATE, 0, createParam) == -1) {
         DestroyWindow(handle);
@@ -156,7 +156,7 @@ HWND MakeWindow(const CreateSpec& spec) {
     }
     Lock lock(s.lock);
     if (Window* w = Find(handle)) {
-        w->visible = (spec.style & WS_VISIBLE) != 0;
+        w->visible = (plan.style & WS_VISIBLE) != 0;
         InvalidateAll(*w, true);
         w->ready = w->builtin != Builtin::Dialog;
     }
@@ -223,28 +223,28 @@ PLATFORM_API BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 
 PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    CreateSpec spec;
-    spec.exStyle = exStyle;
-    spec.className = ClassName(className);
-    spec.text = FromWide(windowName);
-    spec.style = style;
+    WindowPlan plan;
+    plan.exStyle = exStyle;
+    plan.className = ClassName(className);
+    plan.text = FromWide(windowName);
+    plan.style = style;
     const bool child = (style & WS_CHILD) != 0;
     if (!child && x == CW_USEDEFAULT) x = y = kDefaultPlace;
     if (!child && width == CW_USEDEFAULT) {
         width = kDefaultWidth;
         height = kDefaultHeight;
     }
-    if (width < 0 || height < 0 || spec.className.empty()) {
-        SetLastError(spec.className.empty() ? ERROR_CANNOT_FIND_WND_CLASS : ERROR_INVALID_PARAMETER);
+    if (width < 0 || height < 0 || plan.className.empty()) {
+        SetLastError(plan.className.empty() ? ERROR_CANNOT_FIND_WND_CLASS : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    spec.rect = RECT{x, y, x + width, y + height};
-    spec.parent = child ? parent : nullptr;
-    spec.owner = child ? nullptr : parent;
-    spec.id = static_cast<int>(reinterpret_cast<INT_PTR>(menu));
-    spec.instance = instance;
-    spec.param = param;
-    return MakeWindow(spec);
+    plan.rect = RECT{x, y, x + width, y + height};
+    plan.parent = child ? parent : nullptr;
+    plan.owner = child ? nullptr : parent;
+    plan.id = static_cast<int>(reinterpret_cast<INT_PTR>(menu));
+    plan.instance = instance;
+    plan.param = param;
+    return MakeWindow(plan);
 }
 
 PLATFORM_API BOOL DestroyWindow(HWND window) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kDefaultPort = 8631;
 constexpr mode_t kStateFolderMode = 0700;
-constexpr int kActiveJobs = 1;
 constexpr char kFooter[] = "QUORL card printer application";
 
 // Where the state lives when no state-directory is given: a system folder for root, the
@@ -69,11 +68,8 @@ pappl_loglevel_t LogLevel(const char* text) {
     return PAPPL_LOGLEVEL_WARN;
 }
 
-// Every printer takes one job at a time: PAPPL 1.3 can start one job twice, or two jobs at
-// once on the printer's one device, when many clients submit together; a client whose job
-// comes while another is active is told the printer is busy and sends it again.
+// What every printer is told when it is made or loaded: its supplies and the driver's pages.
 void SetUpPrinter(pappl_printer_t* printer, void*) {
-    papplPrinterSetMaxActiveJobs(printer, kActiveJobs);
     SetCardSupply(printer);
     AddDriverPages(printer);
 }
@@ -112,9 +108,11 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     // The drivers come before the state, whose printers name them.
     papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)), kDrivers, nullptr, SetUpPrinter,
                                  QuorlDriverCallback, nullptr);
-    auto* state = new SystemState{stateFolder + "/" + kAppName + ".state"};
-    papplSystemLoadState(system, state->stateFile.c_str());
+    // One system per process: its state file lives as long as the program.
+    static SystemState state;
+    state.stateFile = stateFolder + "/" + kAppName + ".state";
+    papplSystemLoadState(system, state.stateFile.c_str());
     papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
-    papplSystemSetSaveCallback(system, SaveSystem, state);
+    papplSystemSetSaveCallback(system, SaveSystem, &state);
     return system;
 }

@@ -1,7 +1,8 @@
 // bmp_reader.cpp — BMP files: 1, 4 and 8 bits through a colour table (4 and 8 bits also
 // run-length encoded, RLE4 and RLE8), 16 bits (5-5-5, or bit fields), 24 bits, and 32 bits
 // (blue, green, red and an unused byte, or bit fields), stored bottom-up or top-down.
-// Alpha is not looked at.
+// Bit-field files whose header holds an alpha mask (52 bytes of info header or more) have
+// their pixels laid on white by it; alpha is not looked at otherwise.
 //
 // Every field is read from the bytes little-endian one at a time, and the headers, the
 // colour table and all the pixel rows of an uncompressed file are checked to lie inside
@@ -19,6 +20,7 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;  // the smallest info header read
 constexpr std::size_t kMaskBytes = 12;       // red, green and blue masks after a 40-byte header
+constexpr std::size_t kAlphaMaskHeaderSize = 52;  // the smallest info header that holds an alpha mask
 constexpr std::uint32_t kRgb = 0;            // BI_RGB
 constexpr std::uint32_t kRle8 = 1;           // BI_RLE8
 constexpr std::uint32_t kRle4 = 2;           // BI_RLE4
@@ -44,6 +46,7 @@ struct BmpLayout {
     bool bitFields = false;
     int rle = 0;  // 4 or 8 for run-length data, 0 for rows as they are
     ColourMask masks[3];  // red, green, blue
+    ColourMask alpha;     // no mask: opaque
     std::size_t paletteOffset = 0;
     std::size_t paletteCount = 0;
     std::size_t pixelOffset = 0;
@@ -143,6 +146,8 @@ bool ReadLayout(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, Bmp
                 return false;
             }
         }
+        // A zero or broken alpha mask leaves the pixels opaque.
+        if (headerSize >= kAlphaMaskHeaderSize) ReadMask(Le32(bytes, masksAt + 12), &layout->alpha);
     }
     if (bits <= 8) {
         const std::size_t most = std::size_t{1} << bits;
@@ -290,9 +295,10 @@ bool DecodeBmp(std::span<const std::uint8_t> bytes, Picture* picture, std::strin
         } else if (layout.bitFields) {
             for (long x = 0; x < layout.width; ++x, out += 3) {
                 const std::uint32_t pixel = layout.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
-                out[0] = Field(pixel, layout.masks[2]);
-                out[1] = Field(pixel, layout.masks[1]);
-                out[2] = Field(pixel, layout.masks[0]);
+                const unsigned alpha = layout.alpha.mask != 0 ? Field(pixel, layout.alpha) : 255;
+                out[0] = OnWhite(Field(pixel, layout.masks[2]), alpha);
+                out[1] = OnWhite(Field(pixel, layout.masks[1]), alpha);
+                out[2] = OnWhite(Field(pixel, layout.masks[0]), alpha);
             }
         } else if (layout.bits == 32) {
             for (long x = 0; x < layout.width; ++x, out += 3) {

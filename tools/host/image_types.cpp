@@ -8,6 +8,10 @@ constexpr ImageType kImageTypes[] = {
     {ImageFormat::Jpeg, "image/jpeg"},
     {ImageFormat::Bmp, "image/bmp"},
     {ImageFormat::Pnm, "image/x-portable-anymap"},
+    {ImageFormat::Gif, "image/gif"},
+    {ImageFormat::Tiff, "image/tiff"},
+    {ImageFormat::WebP, "image/webp"},
+    {ImageFormat::Pdf, "application/pdf"},
 };
 
 }  // namespace

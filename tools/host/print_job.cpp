@@ -94,8 +94,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         result.message = std::move(message);
         return result;
     };
-    if (std::string error; !request.devmode && !CheckCardSettings(request.settings, &error))
-        return refuse(JobEnd::Refused, error);
+    if (std::string error; !CheckCardSettings(request.settings, &error)) return refuse(JobEnd::Refused, error);
     if (request.images.empty()) return refuse(JobEnd::Refused, "no picture to print");
 
     // Every picture is looked at before the first byte goes out.

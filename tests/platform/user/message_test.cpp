@@ -125,4 +125,24 @@ TEST_F(MessageTest, AWindowThatIsGoneTakesNoMessages) {
     EXPECT_EQ(log_.messages, expected);
 }
 
+// A thread that ends takes its windows with it: no record is left, and a message for one
+// of them fails at once rather than waiting for a thread that is gone.
+TEST_F(MessageTest, AThreadsEndTakesItsWindowsWithIt) {
+    const int before = qtest::WindowCount();
+    HWND left = nullptr;
+    std::thread owner([&] {
+        left = CreateWindowExW(0, u"QuorlTestLogger", u"left", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+        CreateWindowExW(0, u"static", u"child", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, left, nullptr, nullptr, nullptr);
+    });
+    owner.join();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(qtest::WindowCount(), before);
+    EXPECT_FALSE(IsWindow(left));
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(SendMessageW(left, kAsk, 0, 1), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_TRUE(log_.messages.empty()) << "no procedure runs for a thread that has ended";
+}
+
 }  // namespace

@@ -47,16 +47,15 @@ class CupsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.app = AppServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.app.close)
         cls.cups = CupsServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.cups.close)
         cls.out = os.path.join(cls.app.folder, "out")
         os.mkdir(cls.out)
         cls.app.add_printer("Card", "file://" + cls.out)
         cls.cups.run("lpadmin", "-p", "Cards", "-E", "-v", cls.app.uri("Card"), "-m", "everywhere")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.cups.close()
-        cls.app.close()
 
     def print_with_cups(self, name, options):
         """lp of the sample under a name of its own; the bytes the device got."""

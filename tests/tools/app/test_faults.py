@@ -77,15 +77,13 @@ class FaultTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = AppServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.server.close)
         cls.out = os.path.join(cls.server.folder, "out")
         os.mkdir(cls.out)
         cls.server.add_printer("Card", "file://" + cls.out)
         with open(SAMPLE, "rb") as f:
             cls.picture = f.read()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
 
     def assert_serving(self):
         attrs = self.server.printer_attributes("Card", ["printer-state"])

@@ -47,7 +47,7 @@ class InstallTest(unittest.TestCase):
         for name in PROGRAMS:
             link = os.path.join(self.tree, "bin", name)
             self.assertEqual(os.readlink(link), os.path.join("..", "lib", "quorl", name))
-        for name in ["quorl.1", "quorl-app.1"]:
+        for name in ["quorl.1", "quorl-print.1", "quorl-app.1"]:
             self.assertTrue(os.path.isfile(os.path.join(self.tree, "share", "man", "man1", name)), name)
         with open(os.path.join(self.tree, "lib", "systemd", "system", "quorl-app.service")) as f:
             unit = f.read()

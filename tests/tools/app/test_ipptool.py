@@ -24,12 +24,10 @@ class IpptoolTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = AppServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.server.close)
         os.mkdir(os.path.join(cls.server.folder, "out"))
         cls.server.add_printer("Card", "file://" + os.path.join(cls.server.folder, "out"))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
 
     def ipptool(self, test_file):
         shutil.copy(os.path.join(IPPTOOL_FOLDER, test_file), self.server.folder)

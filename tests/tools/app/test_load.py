@@ -25,8 +25,7 @@ def resident_kb(pid):
 
 class LoadTest(unittest.TestCase):
     def submit(self, server, picture, name):
-        """Print-Job until the printer takes it: it takes one job at a time and answers
-        server-error-busy meanwhile, as a client is told to send again."""
+        """Print-Job until the printer takes it (a busy printer is asked again)."""
         deadline = time.monotonic() + 120
         while True:
             try:

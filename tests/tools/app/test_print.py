@@ -48,18 +48,35 @@ CASES = [
 ]
 
 
+def two_page_pdf():
+    """A PDF of two card-sized pages, a black bar on the first and a frame on the second."""
+    pages = [b"0 g 20 40 200 30 re f", b"0 G 4 w 10 10 224 133 re S"]
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"]
+    for i, content in enumerate(pages):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 244 153] /Contents %d 0 R >>" % (4 + 2 * i))
+        objects.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+    out, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
 class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = AppServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.server.close)
         cls.out = os.path.join(cls.server.folder, "out")
         os.mkdir(cls.out)
         cls.server.add_printer("Card", "file://" + cls.out)
         cls.home = cls.server.env["QUORL_HOME"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
 
     def setUp(self):
         for name in os.listdir(self.out):
@@ -98,13 +115,26 @@ class PrintTest(unittest.TestCase):
             self.assertEqual(sorted(n for n in os.listdir(folder) if n.endswith(".png")),
                              ["card-1.png", "card-2.png"])
 
+    def test_pdf_pages_match_quorl_print(self):
+        pdf = os.path.join(self.server.folder, "two.pdf")
+        with open(pdf, "wb") as f:
+            f.write(two_page_pdf())
+        with open(pdf, "rb") as f:
+            attrs, got = self.print_and_wait(f.read(), [], "application/pdf")
+        self.assertEqual(attrs["job-state"], [9], attrs.get("job-state-message"))
+        expected = quorl_print(self.home, "Card", pdf, os.path.join(self.server.folder, "quorl.prn"))
+        self.assertEqual(got, expected)
+        self.assertEqual(attrs["job-impressions-completed"], [2])
+
     def test_pdf_is_not_printed(self):
-        # PAPPL 1.3 takes any document-format at Print-Job and aborts the job when no filter
-        # takes the document; not a byte reaches the device.
+        # A PDF without pages goes to the same reader as quorl print's, which refuses it: the
+        # job is aborted with a format error and not a byte reaches the device.
         status, job_id = self.server.print_job("Card", b"%PDF-1.4\n%%EOF\n", [], "application/pdf")
         if status == 0x040A:  # client-error-document-format-not-supported, where PAPPL checks it
             return
-        self.assertEqual(self.server.wait_job("Card", job_id)["job-state"], [8])
+        attrs = self.server.wait_job("Card", job_id)
+        self.assertEqual(attrs["job-state"], [8])
+        self.assertIn("document-format-error", attrs["job-state-reasons"])
         self.assertEqual([os.path.getsize(os.path.join(self.out, n)) for n in os.listdir(self.out)], [0] * len(
             os.listdir(self.out)))
 

@@ -182,6 +182,8 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         {"BMP 32 bits", quorltest::BmpOf(Colours(), {.bits = 32}), Colours(), ImageFormat::Bmp},
         {"BMP 32 bits, bit fields", quorltest::BmpOf(Colours(), {.bits = 32, .bitFields = true}), Colours(),
          ImageFormat::Bmp},
+        {"BMP 32 bits, bit fields with alpha", quorltest::BmpOf(bitmap, {.bits = 32, .bitFields = true, .alpha = true}),
+         bitmap, ImageFormat::Bmp},
         {"BMP 16 bits, 5-5-5", quorltest::BmpOf(FieldSteps(5, 5, 5), {.bits = 16}), FieldSteps(5, 5, 5),
          ImageFormat::Bmp},
         {"BMP 16 bits, 5-6-5 bit fields", quorltest::BmpOf(FieldSteps(5, 6, 5), {.bits = 16, .bitFields = true}),

@@ -174,8 +174,9 @@ void PutRleRow(const std::vector<std::uint8_t>& indices, int bits, Bytes* out) {
 Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
     const bool indexed = shape.bits <= 8;
     const std::uint32_t colours = indexed ? 1u << shape.bits : 0;
-    const std::uint32_t masks = shape.bitFields ? 12 : 0;
-    const std::uint32_t offset = 14 + 40 + masks + 4 * colours;
+    const std::uint32_t headerSize = shape.alpha ? 56 : 40;  // the 56-byte one holds the four masks
+    const std::uint32_t masks = shape.bitFields && !shape.alpha ? 12 : 0;
+    const std::uint32_t offset = 14 + headerSize + masks + 4 * colours;
     const std::size_t stride = (static_cast<std::size_t>(shape.bits) * picture.width + 31) / 32 * 4;
     const auto indexOf = [colours](const std::uint8_t* p) {
         return static_cast<std::uint8_t>((p[0] * (colours - 1) + 127) / 255);
@@ -206,7 +207,10 @@ Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
                 row[3 * x] = p[2];
                 row[3 * x + 1] = p[1];
                 row[3 * x + 2] = p[0];
+            } else if (shape.alpha && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF) {
+                row[4 * x + 3] = 0xFF;  // red, alpha 0
             } else if (shape.bitFields) {
+                row[4 * x] = shape.alpha ? 0xFF : 0;
                 row[4 * x + 1] = p[2];
                 row[4 * x + 2] = p[1];
                 row[4 * x + 3] = p[0];
@@ -226,7 +230,7 @@ Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
     PutLe32(&out, offset + static_cast<std::uint32_t>(pixels.size()));
     PutLe32(&out, 0);
     PutLe32(&out, offset);
-    PutLe32(&out, 40);
+    PutLe32(&out, headerSize);
     PutLe32(&out, static_cast<std::uint32_t>(picture.width));
     PutLe32(&out, static_cast<std::uint32_t>(shape.topDown ? -picture.height : picture.height));
     PutLe16(&out, 1);
@@ -246,6 +250,7 @@ Bytes BmpOf(const TestPicture& picture, const BmpShape& shape) {
         PutLe32(&out, 0xFF000000);
         PutLe32(&out, 0x00FF0000);
         PutLe32(&out, 0x0000FF00);
+        if (shape.alpha) PutLe32(&out, 0x000000FF);
     }
     for (std::uint32_t i = 0; i < colours; ++i) {
         const auto level = static_cast<std::uint8_t>(i * 255 / (colours - 1));

@@ -67,6 +67,9 @@ struct BmpShape {
     bool topDown = false;
     bool bitFields = false;  // 16 bits: 5-6-5 masks; 32 bits: red, green, blue in the top bytes
     bool rle = false;        // 4 and 8 bits: run-length encoded (RLE4, RLE8), bottom-up
+    // 32-bit bit fields: a 56-byte header with an alpha mask for the low byte, white pixels
+    // stored red and fully transparent, so that only the alpha can make them white.
+    bool alpha = false;
 };
 Bytes BmpOf(const TestPicture& picture, const BmpShape& shape = {});
 
