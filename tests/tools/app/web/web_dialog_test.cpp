@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commctrl.h"
 #include "uihost.h"
+#include "web_actions.h"
 #include "web_dialog.h"
 #include "web_window.h"
 #include "winbase.h"
@@ -26,9 +29,27 @@ constexpr LONG kSliderStart = 25;
 // Text a driver could put into a control, which a page must show as text.
 constexpr char16_t kHostileText[] = u"<script>x</script> & \"q\"";
 
-// Gives the about box's text the hostile text and the sliders their range; OK and Cancel end
-// the dialog with their ids.
-INT_PTR CALLBACK TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// What the dialog procedure saw: the trackbar moves that ended (WM_HSCROLL with TB_ENDTRACK),
+// as (trackbar id, position), and the buttons clicked.
+struct Seen {
+    std::mutex lock;
+    std::vector<std::pair<int, LONG>> moves;
+    std::vector<int> clicks;
+};
+Seen g_seen;
+
+// Gives the about box's text the hostile text and the sliders their range; OK, Cancel and
+// Close end the dialog with their ids; moves and clicks are kept in g_seen.
+INT_PTR CALLBACK TestProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HSCROLL && LOWORD(wParam) == TB_ENDTRACK) {
+        HWND trackbar = reinterpret_cast<HWND>(lParam);
+        std::lock_guard lock(g_seen.lock);
+        g_seen.moves.emplace_back(GetDlgCtrlID(trackbar), static_cast<LONG>(SendMessageW(trackbar, TBM_GETPOS, 0, 0)));
+    }
+    if (message == WM_COMMAND) {
+        std::lock_guard lock(g_seen.lock);
+        g_seen.clicks.push_back(LOWORD(wParam));
+    }
     switch (message) {
         case WM_INITDIALOG:
             SetDlgItemTextW(dialog, IDC_ABOUT_TEXT, reinterpret_cast<LPCWSTR>(kHostileText));
@@ -130,6 +151,49 @@ TEST_F(WebDialogTest, AShowThatOpensNoWindowFailsToStart) {
     EXPECT_TRUE(session.Ended(&result));
     EXPECT_EQ(result, -1);
     EXPECT_EQ(session.Window(), nullptr);
+}
+
+// A posted form: trackbars that moved are dragged (the procedure sees their WM_HSCROLL), those
+// that stand where the form says are left alone, then the button is clicked; a form that
+// names no control of the dialog does nothing.
+TEST_F(WebDialogTest, APostedFormMovesTheTrackbarsThatChangedAndThenClicks) {
+    {
+        std::lock_guard lock(g_seen.lock);
+        g_seen.moves.clear();
+        g_seen.clicks.clear();
+    }
+    DialogSession session;
+    ASSERT_TRUE(session.Start(Show(IDD_IMAGE_ADJUSTMENTS), kWaitMs, 60s));
+    HWND window = session.Window();
+    const std::string intensity = "track-" + std::to_string(IDC_INTENSITY_SLIDER);
+    const std::string contrast = "track-" + std::to_string(IDC_CONTRAST_SLIDER);
+
+    EXPECT_FALSE(ApplyDialogForm(window, {{"track-4242", "3"}}));
+    EXPECT_FALSE(ApplyDialogForm(window, {{intensity, "ten"}}));
+    EXPECT_FALSE(ApplyDialogForm(window, {{"click", "4242"}}));
+    EXPECT_FALSE(ApplyDialogForm(window, {{"key", "f1"}}));
+    ASSERT_TRUE(ApplyDialogForm(window, {{intensity, "-40"}, {contrast, "25"}}));
+    {
+        std::lock_guard lock(g_seen.lock);
+        EXPECT_EQ(g_seen.moves, (std::vector<std::pair<int, LONG>>{{IDC_INTENSITY_SLIDER, -40}}));
+        EXPECT_TRUE(g_seen.clicks.empty());
+    }
+    ASSERT_TRUE(ApplyDialogForm(window, {{intensity, "-40"}, {contrast, "70"}, {"click", std::to_string(IDC_CLOSE)}}));
+    INT_PTR result = 0xdead;
+    for (int waited = 0; waited < kWaitMs && !session.Ended(&result); waited += 10) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(result, IDC_CLOSE);
+    std::lock_guard lock(g_seen.lock);
+    EXPECT_EQ(g_seen.moves, (std::vector<std::pair<int, LONG>>{{IDC_INTENSITY_SLIDER, -40}, {IDC_CONTRAST_SLIDER, 70}}));
+    EXPECT_EQ(g_seen.clicks, std::vector<int>{IDC_CLOSE});
+}
+
+TEST_F(WebDialogTest, AnEscapeKeyInAFormCancelsTheDialog) {
+    DialogSession session;
+    ASSERT_TRUE(session.Start(Show(IDD_ABOUT), kWaitMs, 60s));
+    ASSERT_TRUE(ApplyDialogForm(session.Window(), {{"key", "escape"}}));
+    INT_PTR result = 0xdead;
+    for (int waited = 0; waited < kWaitMs && !session.Ended(&result); waited += 10) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 }  // namespace
