@@ -153,3 +153,19 @@ QTEST_API void FailProcessStartAt(int k);
 QTEST_API std::vector<ProcessStart> ProcessStarts();
 
 }  // namespace qtest
+
+// ---- Modules and the property sheet library ----
+namespace qtest {
+
+// Makes one of the platform's own modules ("compstui.dll") absent until Reset(): loading it
+// by name fails with ERROR_MOD_NOT_FOUND.
+QTEST_API void HideSystemModule(const char16_t* name);
+// Adds a clean-up that Reset() runs; for the layer's parts outside the platform library
+// (the property sheet library registers its own when it is loaded).
+QTEST_API void AddResetHook(void (*hook)());
+
+// Defined by the property sheet library (link the compstui target): the k-th
+// CPSFUNC_ADD_PCOMPROPSHEETUIW request from now is refused (pfnComPropSheet answers 0).
+QTEST_API void RefuseSheetAt(int k);
+
+}  // namespace qtest

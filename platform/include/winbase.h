@@ -74,7 +74,9 @@ using PFN_DllMain = BOOL (*)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // Loads exactly the file named by a full path (nothing is searched): a path from the root
 // or a drive path (see Files); calls its DllMain with DLL_PROCESS_ATTACH on the first
-// load. A name that is not a full path is refused with ERROR_MOD_NOT_FOUND.
+// load. A name without a folder loads one of the platform's own modules from the
+// platform's folder ("compstui.dll", the property sheet library, in any case); any other
+// name that is not a full path is refused with ERROR_MOD_NOT_FOUND.
 PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -39,7 +39,8 @@ std::string QuorlHome();
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
 // The folder of the platform library itself (its links resolved), where the build puts the
-// platform's programs and the driver's files.
+// platform's programs, its own modules (the property sheet library) and the driver's
+// files; nothing else is searched for programs and modules named without a folder.
 std::string LibraryFolder();
 
 // The loaded image behind a module handle (none: the main program), as an opaque key;

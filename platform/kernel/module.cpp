@@ -1,9 +1,10 @@
-// module.cpp — driver libraries: loading by full path, the entry point's attach and detach
-// calls, symbol lookup and module file names.
+// module.cpp — driver libraries: loading by full path, the platform's own modules by name,
+// the entry point's attach and detach calls, symbol lookup and module file names.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kernel/internal.h"
+#include "qtesthooks.h"
 #include "winbase.h"
 
 namespace {
@@ -50,6 +52,69 @@ PFN_DllMain EntryPoint(void* handle) {
 std::string CanonicalPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// The platform's own modules that callers load by name, and their files in the platform's
+// folder. Only these names are known; nothing is searched.
+struct SystemModule {
+    const char* name;  // as callers name it, compared without regard to case
+    const char* file;
+};
+constexpr SystemModule kSystemModules[] = {
+    {"compstui.dll", "compstui.so"},
+};
+
+struct HiddenModules {
+    std::mutex lock;
+    std::vector<std::string> names;  // lower case
+};
+
+HiddenModules& Hidden() {
+    static HiddenModules* hidden = new HiddenModules;
+    return *hidden;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+bool IsHidden(const std::string& lowerName) {
+    HiddenModules& h = Hidden();
+    std::lock_guard guard(h.lock);
+    return std::find(h.names.begin(), h.names.end(), lowerName) != h.names.end();
+}
+
+void ResetHiddenModules() {
+    HiddenModules& h = Hidden();
+    std::lock_guard guard(h.lock);
+    h.names.clear();
+}
+
+const bool g_resetRegistered = (platform::RegisterResetHook(&ResetHiddenModules), true);
+
+// The file of a system module's name, or empty when the name is not one (or a test hid it).
+std::string SystemModuleFile(const std::string& name) {
+    const std::string lower = Lower(name);
+    for (const auto& module : kSystemModules) {
+        if (lower == module.name) return IsHidden(lower) ? std::string() : platform::LibraryFolder() + "/" + module.file;
+    }
+    return std::string();
+}
+
+HMODULE LoadByPath(const std::string& path);
+
+// A system module's name loads its file; anything else must be a full path.
+HMODULE LoadByName(const std::string& name) {
+    if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
+        const std::string file = SystemModuleFile(name);
+        if (file.empty()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return LoadByPath(file);
+    }
+    return LoadByPath(platform::MapDrivePath(name));
 }
 
 HMODULE LoadByPath(const std::string& path) {
@@ -144,7 +209,7 @@ PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByPath(platform::MapDrivePath(platform::Utf16ToUtf8(path)));
+    return LoadByName(platform::Utf16ToUtf8(path));
 }
 
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
@@ -152,7 +217,7 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return LoadByPath(platform::MapDrivePath(path));
+    return LoadByName(path);
 }
 
 // Finds a symbol defined by the module itself, not one of the libraries it depends on.
@@ -200,6 +265,16 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
     dlclose(handle);
     return TRUE;
 }
+
+namespace qtest {
+
+QTEST_API void HideSystemModule(const char16_t* name) {
+    HiddenModules& h = Hidden();
+    std::lock_guard guard(h.lock);
+    h.names.push_back(Lower(platform::Utf16ToUtf8(name)));
+}
+
+}  // namespace qtest
 
 PLATFORM_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     std::string path;

@@ -51,6 +51,8 @@ QTEST_API void Reset() {
     for (auto hook : hooks) hook();
 }
 
+QTEST_API void AddResetHook(void (*hook)()) { platform::RegisterResetHook(hook); }
+
 QTEST_API std::string Hex(const std::vector<BYTE>& bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;

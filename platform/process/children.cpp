@@ -38,6 +38,7 @@ struct HandleTable {
     std::unordered_map<HANDLE, std::unique_ptr<HandleEntry>> entries;
 };
 
+// The one table of process and thread handles.
 HandleTable& Table() {
     static HandleTable* table = new HandleTable;  // never destroyed: watchers may outlive exit
     return *table;
@@ -51,6 +52,7 @@ std::shared_ptr<Child> FindChild(HANDLE handle) {
     return found == table.entries.end() ? nullptr : found->second->child;
 }
 
+// A new handle for the child.
 HANDLE AddHandle(const std::shared_ptr<Child>& child) {
     auto entry = std::make_unique<HandleEntry>(HandleEntry{child});
     const HANDLE handle = entry.get();
@@ -81,6 +83,7 @@ void Watch(std::shared_ptr<Child> child) {
 
 }  // namespace
 
+// Gives a started child its record, its watcher and its two handles.
 void AdoptChild(pid_t pid, HANDLE* process, HANDLE* thread) {
     auto child = std::make_shared<Child>();
     child->pid = pid;
@@ -93,6 +96,7 @@ void AdoptChild(pid_t pid, HANDLE* process, HANDLE* thread) {
 
 using platform::process::FindChild;
 
+// Waits for a child's end through either of its handles.
 PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     const auto child = FindChild(object);
     if (child == nullptr) {
@@ -108,6 +112,7 @@ PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
+// The child's exit status, STILL_ACTIVE while it runs.
 PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     const auto child = FindChild(process);
     if (child == nullptr || exitCode == nullptr) {
@@ -119,6 +124,7 @@ PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     return TRUE;
 }
 
+// Gives a handle back; the child itself is not affected.
 PLATFORM_API BOOL CloseHandle(HANDLE object) {
     auto& table = platform::process::Table();
     std::lock_guard guard(table.lock);

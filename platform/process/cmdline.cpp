@@ -81,6 +81,7 @@ std::u16string NextArgument(std::u16string_view line, std::size_t& at) {
 
 }  // namespace
 
+// The program's word, then every argument after it.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
     std::vector<std::u16string> arguments;
     std::size_t at = 0;

@@ -12,9 +12,6 @@ namespace platform::process {
 // The arguments of a command line by the platform's rules (see cmdline.cpp).
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
 
-// The folder the platform's own programs live in: the folder of the platform library.
-std::string ProgramFolder();
-
 // Whether the next process start is the one a test asked to fail (counts the start).
 bool TakeStartFault();
 // Records a start for the tests: the command line, the program file and the arguments

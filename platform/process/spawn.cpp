@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@ constexpr int kFirstClosedDescriptor = 3;
 
 bool HasFolder(const std::string& name) { return name.find_first_of("/\\:") != std::string::npos; }
 
+// Whether a name ends in ".exe", in any case.
 bool EndsWithExe(const std::string& name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
@@ -40,8 +40,8 @@ std::string FindProgram(const std::u16string& wide, DWORD* error) {
     const std::string name = Utf16ToUtf8(wide);
     std::vector<std::string> candidates;
     if (!HasFolder(name)) {
-        if (!name.empty()) candidates.push_back(ProgramFolder() + "/" + name);
-        if (EndsWithExe(name)) candidates.push_back(ProgramFolder() + "/" + name.substr(0, name.size() - 4));
+        if (!name.empty()) candidates.push_back(LibraryFolder() + "/" + name);
+        if (EndsWithExe(name)) candidates.push_back(LibraryFolder() + "/" + name.substr(0, name.size() - 4));
     } else {
         const std::string mapped = MapDrivePath(name);
         if (!mapped.empty() && mapped.front() == '/') candidates.push_back(mapped);
@@ -59,6 +59,7 @@ std::string FindProgram(const std::u16string& wide, DWORD* error) {
     return std::string();
 }
 
+// The last-error code for a failed spawn.
 DWORD SpawnError(int code) {
     switch (code) {
         case ENOENT:
@@ -153,8 +154,6 @@ BOOL StartProgram(LPCWSTR application, LPCWSTR commandLine, LPPROCESS_INFORMATIO
 }
 
 }  // namespace
-
-std::string ProgramFolder() { return LibraryFolder(); }
 
 }  // namespace platform::process
 

@@ -16,11 +16,13 @@ struct StartHooks {
     std::vector<qtest::ProcessStart> starts;
 };
 
+// The one set of start hooks.
 StartHooks& Hooks() {
     static StartHooks* hooks = new StartHooks;
     return *hooks;
 }
 
+// Disarms the fault and drops the records (run by qtest::Reset()).
 void ResetStartHooks() {
     StartHooks& h = Hooks();
     std::lock_guard guard(h.lock);
@@ -33,6 +35,7 @@ const bool g_resetRegistered = (RegisterResetHook(&ResetStartHooks), true);
 
 }  // namespace
 
+// Counts a start; true when it is the one to fail.
 bool TakeStartFault() {
     StartHooks& h = Hooks();
     std::lock_guard guard(h.lock);
@@ -54,6 +57,7 @@ void RecordStart(std::u16string commandLine, std::string program, std::vector<st
 
 namespace qtest {
 
+// Arms the failure of the k-th start from now.
 QTEST_API void FailProcessStartAt(int k) {
     auto& h = platform::process::Hooks();
     std::lock_guard guard(h.lock);
@@ -61,6 +65,7 @@ QTEST_API void FailProcessStartAt(int k) {
     h.failAt = k;
 }
 
+// A copy of the records of every start.
 QTEST_API std::vector<ProcessStart> ProcessStarts() {
     auto& h = platform::process::Hooks();
     std::lock_guard guard(h.lock);

@@ -27,7 +27,10 @@ std::string OpenDescriptors() {
     }
     closedir(folder);
     std::string text;
-    for (int fd : found) text += (text.empty() ? "" : ",") + std::to_string(fd);
+    for (int fd : found) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(fd);
+    }
     return text;
 }
 
