@@ -64,20 +64,21 @@ class PrinterPagesTest(unittest.TestCase):
 
     def test_a_form_without_its_session_token_is_refused(self):
         page = self.url(f"/{PRINTER}/adjustments")
+        restore = "form button[name=click][data-id='1041']"  # the dialog's Restore defaults
         self.browser.goto(page)
-        self.browser.click("form input[type=submit]")
+        self.browser.click(restore)
         self.assertEqual(self.browser.count(".banner"), 0, self.browser.text(".content"))
 
         # A form from elsewhere: the same fields without the token PAPPL gave this browser.
         self.browser.goto(page)
         self.browser.evaluate("document.querySelector('form input[name=session]').remove()")
-        self.browser.click("form input[type=submit]")
+        self.browser.click(restore)
         self.browser.screenshot("forged-form")
         self.assertEqual(self.browser.text(".banner"), "Invalid form submission.")
 
         self.browser.goto(page)
         self.browser.evaluate("document.querySelector('form input[name=session]').value = '0'.repeat(64)")
-        self.browser.click("form input[type=submit]")
+        self.browser.click(restore)
         self.assertEqual(self.browser.text(".banner"), "Invalid form submission.")
 
     def test_a_printer_name_with_markup_is_shown_as_text(self):
@@ -90,7 +91,9 @@ class PrinterPagesTest(unittest.TestCase):
                 self.assertEqual(self.browser.goto(href), 200, href)
                 self.assertIn(HOSTILE + " \u2014 quorl_card", self.browser.text(".quorl-printer"))
                 self.assertIsNone(self.browser.evaluate("window.pwned === undefined ? null : window.pwned"))
-                self.assertEqual(self.browser.count(".content script"), 0)
+                # The pages' own scripts are there; none comes from the name.
+                self.assertEqual(self.browser.evaluate(
+                    "[...document.scripts].filter(s => s.textContent.includes('pwned')).length"), 0)
                 self.browser.screenshot(f"hostile-{subpath}")
 
 

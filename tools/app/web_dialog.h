@@ -3,26 +3,17 @@
 // host side. One session is one browser's: two sessions never share a dialog.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <future>
-#include <mutex>
-#include <string>
-#include <thread>
 
+#include "web_session.h"
 #include "windef.h"
 
 class DialogSession {
 public:
     // Shows the dialog modally and returns what it ended with (DialogBoxParamW and the like).
     using Show = std::function<INT_PTR()>;
-
-    DialogSession() = default;
-    DialogSession(const DialogSession&) = delete;
-    DialogSession& operator=(const DialogSession&) = delete;
-    // Ends a dialog still open, as Esc would.
-    ~DialogSession();
 
     // Runs `show` on a thread of its own and waits up to `waitMs` for the new top-level
     // window it opens; a session not used for `idle` is then ended as Esc would end it.
@@ -31,22 +22,13 @@ public:
     // The dialog's window (nullptr before Start or once it has ended).
     HWND Window();
     // Marks the session as used now, putting off the idle end.
-    void Touch();
+    void Touch() { thread_.Touch(); }
     // True once the dialog has ended; its result in *result.
-    bool Ended(INT_PTR* result = nullptr);
+    bool Ended(INT_PTR* result = nullptr) { return thread_.Ended(result); }
     // Ends the dialog as Esc would and waits for its thread.
-    void Close();
+    void Close() { thread_.Close(); }
 
 private:
-    void WatchIdle();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    HWND window_ = nullptr;
-    bool closing_ = false;
-    std::chrono::milliseconds idle_{0};
-    std::chrono::steady_clock::time_point lastUsed_{};
-    std::shared_future<INT_PTR> result_;
-    std::thread dialog_;
-    std::thread watcher_;
+    std::atomic<HWND> window_ = nullptr;
+    UiThread thread_;  // last: it ends before the window it uses is forgotten
 };

@@ -78,6 +78,21 @@ std::string ControlsHtml(HWND window) {
     return html;
 }
 
+std::string PngDataUrl(const std::vector<BYTE>& png) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string url = "data:image/png;base64,";
+    url.reserve(url.size() + (png.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < png.size(); i += 3) {
+        const std::size_t left = png.size() - i;
+        const unsigned bits = (png[i] << 16) | (left > 1 ? png[i + 1] << 8 : 0) | (left > 2 ? png[i + 2] : 0);
+        url += kDigits[(bits >> 18) & 63];
+        url += kDigits[(bits >> 12) & 63];
+        url += left > 1 ? kDigits[(bits >> 6) & 63] : '=';
+        url += left > 2 ? kDigits[bits & 63] : '=';
+    }
+    return url;
+}
+
 bool WindowPng(HWND window, std::vector<BYTE>* png) {
     uihost::Picture picture;
     return uihost::TakeClientPicture(window, &picture) && uihost::EncodePng(picture, png);

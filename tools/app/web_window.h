@@ -15,5 +15,7 @@ std::string EscapeHtml(std::string_view text);
 // named "track-ID" with the trackbar's range and position, group boxes as frames, other
 // controls as their text; hidden controls are left out. Empty when the window is gone.
 std::string ControlsHtml(HWND window);
+// PNG bytes as a data: URL for an <img> (base64).
+std::string PngDataUrl(const std::vector<BYTE>& png);
 // The window's client area as PNG bytes.
 bool WindowPng(HWND window, std::vector<BYTE>* png);
