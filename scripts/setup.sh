@@ -5,7 +5,7 @@ set -euo pipefail
 
 # libjpeg-dev is libjpeg-turbo on Debian (libjpeg62-turbo-dev) and on Ubuntu (libjpeg-turbo8-dev).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libjpeg-dev libcli11-dev nlohmann-json3-dev
+          libpng-dev libdeflate-dev libjpeg-dev libcli11-dev nlohmann-json3-dev
           binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
           libfreetype-dev fonts-dejavu-core  # the user interface's text and its font
           libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev  # the other picture formats, EXIF
@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libpappl-dev cups-daemon cups-client cups-ipp-utils python3 dpkg-dev file)  # the printer application and its tests
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
-  optional+=(netpbm imagemagick hyperfine time)
+  optional+=(netpbm imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs hyperfine time)
 fi
 
 missing() {

@@ -5,15 +5,11 @@
 // A sheet runs inside CommonPropertySheetUIW on the thread that called it, and every
 // callback of the sheet's owner runs on that thread. A host acts on it in one of two ways:
 //   - from another thread: SheetHostWaitForSheet gives the running sheet; each call below
-//     is carried out on the sheet's thread and returns when it is done (a push button,
-//     About and help return as soon as the owner's code or the viewer has been started,
-//     so that the host can answer the dialogs they open through uihost.h);
+//     is carried out on the sheet's thread and returns when it is done;
 //   - on the sheet's own thread: SheetHostSetOpenHandler's handler is called as soon as the
 //     sheet is up and acts on it directly. When the handler returns and the sheet is still
 //     open, the sheet is cancelled.
-// Without a handler a sheet waits until a host ends it (OK or Cancel). The sheet has a
-// hidden window of its own, owned by the caller's window: the owner's callbacks get it as
-// the owner of their dialogs, and the help requests the host sees name it.
+// Without a handler a sheet waits until a host ends it (OK or Cancel).
 // Programs that use this link the compstui library.
 #pragma once
 

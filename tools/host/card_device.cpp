@@ -6,6 +6,7 @@
 #include "enghost.h"
 #include "errors.h"
 #include "printers.h"
+#include "ui_driver.h"
 #include "shlwapi.h"
 #include "wide.h"
 #include "winbase.h"
@@ -38,13 +39,7 @@ std::string LastReason(const char* otherwise) {
 
 }  // namespace
 
-std::u16string DefaultDriverPath() {
-    WCHAR path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
-    if (PathRemoveFileSpecW(path) == FALSE || PathAppendW(path, kDriverFileName) == FALSE) return {};
-    return path;
-}
+std::u16string DefaultDriverPath() { return PathBesideProgram(kDriverFileName); }
 
 CardDevice::~CardDevice() {
     if (jobOpen_) {

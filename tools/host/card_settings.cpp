@@ -2,24 +2,15 @@
 #include "card_settings.h"
 
 #include "common/resolut/resolut.h"
-#include "printers.h"
 
 bool CardSettings::AnyGiven() const {
     return orientation || source || copies || colour || halftone || gamma || intensity || contrast || flip || ticket;
 }
 
-std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings) {
-    DriverDevmode stored{};
-    std::string ignored;
-    const bool hasDefaults = ReadPrinterDevmode(printer, &stored, &ignored);
-    if (!settings.AnyGiven() && !hasDefaults) return std::nullopt;
-    DriverDevmode record{};
-    BuildDefaultDevmode(&record, printer.c_str());
-    // The printer's stored defaults come first, through the settings model's own merge.
-    if (hasDefaults) MergeDevmode(&record, &stored.dm);
-    DEVMODEW& dm = record.dm;
-    PrivateDevmode& priv = record.priv;
-    if (settings.orientation || !hasDefaults) {
+void ApplyCardSettings(const CardSettings& settings, DriverDevmode* record) {
+    DEVMODEW& dm = record->dm;
+    PrivateDevmode& priv = record->priv;
+    if (settings.orientation) {
         dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         dm.dmFields |= DM_ORIENTATION;
     }
@@ -38,7 +29,18 @@ std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const
     if (settings.contrast) priv.contrast = static_cast<SHORT>(*settings.contrast);
     if (settings.flip) priv.flip180 = 1;
     if (settings.ticket) priv.paperTicket = 1;
-    ApplyPageGeometry(&record);
+    ApplyPageGeometry(record);
+}
+
+std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings) {
+    if (!settings.AnyGiven()) return std::nullopt;
+    DriverDevmode record{};
+    BuildDefaultDevmode(&record, printer.c_str());
+    // The driver takes a device mode without an orientation for portrait, so it is
+    // always written.
+    record.dm.dmOrientation = settings.Landscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    record.dm.dmFields |= DM_ORIENTATION;
+    ApplyCardSettings(settings, &record);
     return record;
 }
 

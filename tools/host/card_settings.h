@@ -42,5 +42,9 @@ struct CardSettings {
 // the driver takes a device mode without one for portrait.
 std::optional<DriverDevmode> MakeJobDevmode(const std::u16string& printer, const CardSettings& settings);
 
+// Writes the settings that were given over a device mode (an application's, from the
+// interface driver) and recomputes its page geometry; the others keep the record's values.
+void ApplyCardSettings(const CardSettings& settings, DriverDevmode* record);
+
 // Checks the settings against the limits and each other; false with the option and reason.
 bool CheckCardSettings(const CardSettings& settings, std::string* error);

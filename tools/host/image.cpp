@@ -1,6 +1,8 @@
 // image.cpp — format recognition, the shared picture helpers and reading image files.
 #include "image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +32,32 @@ struct FileCloser {
 // The reason given for bytes of no known format.
 std::string UnknownFormat() { return "not a picture quorl can read (" + ImageFormatList() + ")"; }
 
+// Buffers of this size and more (a card's picture is about 1.6 MB) are mapped populated.
+// The sanitizer builds keep them on the ordinary heap, where out-of-bounds accesses are caught.
+constexpr std::size_t kMappedBufferBytes = std::size_t{1} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeBuffers = false;
+#else
+constexpr bool kMapLargeBuffers = true;
+#endif
+
 }  // namespace
+
+void* AllocateBufferMemory(std::size_t bytes) {
+    if (!kMapLargeBuffers || bytes < kMappedBufferBytes) return ::operator new(bytes);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
+
+void FreeBufferMemory(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (!kMapLargeBuffers || bytes < kMappedBufferBytes) {
+        ::operator delete(block);
+    } else {
+        munmap(block, bytes);
+    }
+}
 
 BITMAPINFOHEADER Picture::Header() const {
     BITMAPINFOHEADER header{};

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,6 +44,13 @@ struct DecodeOptions {
     double dpiY = 72;
 };
 
+// Memory for the buffers below; large blocks come straight from the system with their
+// pages populated in one go (outside the sanitizer builds), since a decoded picture is
+// written whole at once and first-touch page faults would cost more than the decoding.
+// Throws std::bad_alloc when there is none.
+void* AllocateBufferMemory(std::size_t bytes);
+void FreeBufferMemory(void* block, std::size_t bytes) noexcept;
+
 // Hands out memory whose bytes are left as they are when a vector grows: the buffers below
 // are written whole right after they are sized, so clearing them first would only cost time.
 template <class T>
@@ -54,6 +62,11 @@ struct UnclearedAllocator : std::allocator<T> {
     UnclearedAllocator() = default;
     template <class U>
     UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocateBufferMemory(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept { FreeBufferMemory(block, count * sizeof(T)); }
     template <class U>
     void construct(U* at) noexcept {
         ::new (static_cast<void*>(at)) U;

@@ -8,6 +8,7 @@
 #include "image.h"
 #include "printers.h"
 #include "resample.h"
+#include "ui_driver.h"
 
 namespace {
 
@@ -112,10 +113,26 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
-    const std::optional<DriverDevmode> devmode =
-        request.devmode ? request.devmode : MakeJobDevmode(request.printer, request.settings);
+    DriverDevmode devmode;
+    // The device mode as an application gets it from the interface driver (its defaults and
+    // the printer's stored ones, after the sheet when asked), with the job's options on top.
+    UiDriver ui;
+    if (request.devmode) {
+        devmode = *request.devmode;
+    } else {
+        if (std::string error; !ui.Load(PathBesideFile(driverPath, u"quorlui.so"), &error))
+            return refuse(JobEnd::Refused, error + "; nothing was sent");
+        std::string settingsError;
+        switch (ApplicationDevmode(ui, request.printer, request.ask, &devmode, &settingsError)) {
+            case SheetOutcome::Ok: break;
+            case SheetOutcome::Cancelled:
+                return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
+            case SheetOutcome::Failed: return refuse(JobEnd::Refused, settingsError + "; nothing was sent");
+        }
+        ApplyCardSettings(request.settings, &devmode);
+    }
     CardDevice device;
-    if (std::string error; !device.Open(driverPath, request.printer, devmode ? &*devmode : nullptr, &error))
+    if (std::string error; !device.Open(driverPath, request.printer, &devmode, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
     if (hooks.stopRequested && hooks.stopRequested()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
     if (std::string error; !device.StartJob(request.output, &error)) {

@@ -19,9 +19,10 @@ struct PrintRequest {
     Resample resample = Resample::Smooth;
     bool dots = false;          // pixels as dots one to one (PlaceDots), whatever their size
     bool autorotate = true;     // turn photos upright by their EXIF orientation
-    std::u16string driverPath;  // empty: DefaultDriverPath()
-    // A device mode made by the caller, used as it is instead of one made from `settings`
-    // (whose limits the caller then answers for); its copy count is the job's.
+    std::u16string driverPath;  // empty: DefaultDriverPath(); the interface driver lies beside it
+    bool ask = false;           // the document sheet first, as an application's Print dialog shows it
+    // A device mode made by the caller, used as it is instead of the interface driver's with
+    // `settings` on top (the caller then answers for its limits); its copy count is the job's.
     std::optional<DriverDevmode> devmode;
 };
 

@@ -7,43 +7,12 @@
 #include <iterator>
 
 #include "errors.h"
+#include "printer_handle.h"
 #include "wide.h"
 #include "winbase.h"
 #include "winspool.h"
 
 namespace {
-
-// A spooler printer handle, closed when it goes.
-class Printer {
-public:
-    Printer() = default;
-    ~Printer() {
-        if (handle_ != nullptr) ClosePrinter(handle_);
-    }
-    Printer(const Printer&) = delete;
-    Printer& operator=(const Printer&) = delete;
-
-    // Opens the printer for printing (PRINTER_ACCESS_USE) or for changing it
-    // (PRINTER_ALL_ACCESS); false with the reason.
-    bool Open(const std::u16string& name, ACCESS_MASK access, std::string* error) {
-        std::u16string copy = name;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        if (OpenPrinterW(copy.data(), &handle_, &defaults) == FALSE) {
-            handle_ = nullptr;
-            const DWORD code = GetLastError();
-            *error = PrinterLabel(name) + ": " +
-                     (code == ERROR_ACCESS_DENIED && access != PRINTER_ACCESS_USE
-                          ? "access denied (the printer store cannot be changed by this user)"
-                          : ErrorText(code));
-            return false;
-        }
-        return true;
-    }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // Room for a spooler record with strings behind it, aligned for its pointers.
 using InfoBuffer = std::vector<ULONGLONG>;
@@ -304,6 +273,36 @@ bool DeletePrinterValue(const std::u16string& name, const std::u16string& valueN
     if (status != ERROR_SUCCESS) {
         *error = PrinterLabel(name) + ": cannot remove \"" + WideToUtf8(valueName) + "\": " +
                  (status == ERROR_FILE_NOT_FOUND ? "it has no such value" : ErrorText(status));
+        return false;
+    }
+    return true;
+}
+
+bool ReadDefaultDevmode(const std::u16string& name, std::vector<std::uint8_t>* devmode, std::string* error) {
+    Printer printer;
+    InfoBuffer buffer;
+    if (!printer.Open(name, PRINTER_ACCESS_USE, error) || !ReadInfo2(printer, name, &buffer, error)) return false;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    devmode->clear();
+    if (info->pDevMode != nullptr) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(info->pDevMode);
+        devmode->assign(bytes, bytes + info->pDevMode->dmSize + info->pDevMode->dmDriverExtra);
+    }
+    return true;
+}
+
+bool StoreDefaultDevmode(const std::u16string& name, const std::vector<std::uint8_t>& devmode, std::string* error) {
+    Printer printer;
+    InfoBuffer buffer;
+    if (!printer.Open(name, PRINTER_ALL_ACCESS, error) || !ReadInfo2(printer, name, &buffer, error)) return false;
+    PRINTER_INFO_2W info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    // Fields left none keep what the printer has; only the device mode changes.
+    info.pPortName = nullptr;
+    info.pDriverName = nullptr;
+    std::vector<std::uint8_t> copy = devmode;
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(copy.data());
+    if (SetPrinterW(printer.get(), 2, reinterpret_cast<LPBYTE>(&info), 0) == FALSE) {
+        *error = PrinterLabel(name) + ": cannot store its default settings: " + ErrorText(GetLastError());
         return false;
     }
     return true;

@@ -84,3 +84,8 @@ bool IsAreaValueName(const std::u16string& valueName);
 bool SetAreaValue(const std::u16string& name, const std::u16string& valueName, long value, std::string* error);
 bool SetHalftoneSetup(const std::u16string& name, const std::vector<std::uint8_t>& record, std::string* error);
 bool DeletePrinterValue(const std::u16string& name, const std::u16string& valueName, std::string* error);
+
+// The printer's stored default device mode (empty when it has none).
+bool ReadDefaultDevmode(const std::u16string& name, std::vector<std::uint8_t>* devmode, std::string* error);
+// Stores a device mode as the printer's default (SetPrinterW level 2 with its pDevMode).
+bool StoreDefaultDevmode(const std::u16string& name, const std::vector<std::uint8_t>& devmode, std::string* error);

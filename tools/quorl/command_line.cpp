@@ -153,6 +153,7 @@ void AddQuorlCommands(CLI::App& app, CommandContext& ctx) {
         "Show quorl's version and its drivers' versions");
     AddPrintCommand(app, ctx);
     AddPrinterCommand(app, ctx);
+    AddSettingsCommand(app, ctx);
     AddViewCommand(app, ctx);
 }
 

@@ -1,4 +1,4 @@
-// commands.h — the quorl subcommands `print` and `printer`, and running a command line.
+// commands.h — the quorl subcommands `print`, `printer` and `settings`, and running a command line.
 #pragma once
 
 #include <functional>
@@ -28,6 +28,9 @@ struct CommandContext {
     bool errIsTerminal = false;
     // The number of the signal that asked the program to stop, or 0.
     std::function<int()> stopSignal = [] { return 0; };
+    // Where a person at a terminal answers the driver's sheets and dialogs (none: nobody).
+    std::istream* in = nullptr;
+    bool inIsTerminal = false;
 };
 
 // Registers --version, `print`, `printer` and `view` on the program's app, with the exit
@@ -37,6 +40,9 @@ void AddQuorlCommands(CLI::App& app, CommandContext& ctx);
 // with CLI::RuntimeError(status) when it fails, after writing its message to ctx.err.
 void AddPrintCommand(CLI::App& app, CommandContext& ctx);
 void AddPrinterCommand(CLI::App& app, CommandContext& ctx);
+// `settings`, and `printer properties` on the printer command.
+void AddSettingsCommand(CLI::App& app, CommandContext& ctx);
+void AddPrinterPropertiesCommand(CLI::App& printer, CommandContext& ctx);
 
 // Parses the arguments (the program's name first) and runs the command; the exit status.
 // Help goes to ctx.out; a command-line error to ctx.err as one line.

@@ -19,10 +19,10 @@ extern "C" void OnStopSignal(int signal) {
     std::signal(signal, SIG_DFL);
 }
 
-bool StderrIsTerminal() {
+bool IsTerminal(DWORD which) {
     DWORD mode = 0;
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    return GetFileType(err) == FILE_TYPE_CHAR && GetConsoleMode(err, &mode) != FALSE;
+    const HANDLE handle = GetStdHandle(which);
+    return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != FALSE;
 }
 
 }  // namespace
@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     CommandContext ctx{std::cout, std::cerr};
-    ctx.errIsTerminal = StderrIsTerminal();
+    ctx.errIsTerminal = IsTerminal(STD_ERROR_HANDLE);
+    ctx.in = &std::cin;
+    ctx.inIsTerminal = IsTerminal(STD_INPUT_HANDLE);
     ctx.stopSignal = [] { return static_cast<int>(g_stopSignal); };
 
     CLI::App app{"quorl — prints pictures on the card printer", "quorl"};

@@ -13,6 +13,7 @@
 #include "preview.h"
 #include "print_job.h"
 #include "printers.h"
+#include "sheet_terminal.h"
 #include "wide.h"
 
 namespace {
@@ -63,6 +64,7 @@ struct PrintArguments {
     std::string preview;
     std::string driver;
     bool printerGiven = false;  // -P was on the command line (perhaps empty)
+    bool ask = false;
 };
 
 // A number option that was given; false with the message when it does not read.
@@ -192,7 +194,20 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
             ctx.err << "\rquorl: " << sent << " of " << all << " cards sent" << std::flush;
         };
     }
-    const JobResult result = RunPrintJob(request, hooks);
+    JobResult result;
+    if (args.ask) {
+        // The document sheet first, worked at the terminal, as an application's Print dialog.
+        if (ctx.in == nullptr || !ctx.inIsTerminal) {
+            WriteError(ctx.err, "--ask needs a terminal to show the settings on (see quorl print --help)");
+            return kExitUsage;
+        }
+        request.ask = true;
+        TerminalRequests requests(ctx.err);
+        WithSheetUser([&ctx](HSHEET sheet) { RunSheetOnTerminal(sheet, *ctx.in, ctx.err); },
+                      [&] { result = RunPrintJob(request, hooks); });
+    } else {
+        result = RunPrintJob(request, hooks);
+    }
     if (showProgress && result.cardsSent > 0) ctx.err << "\n";
     if (result.Ok()) {
         ctx.err << SentLine(args, request, result) << "\n";
@@ -272,6 +287,8 @@ void AddPrintCommand(CLI::App& app, CommandContext& ctx) {
                     "Ignore the orientation a photo's EXIF data gives (by default it is turned upright)");
     print->add_option("--preview", args->preview,
                       "Also render the cards from the bytes sent, as PNG files; %d in the name is the card's number");
+    print->add_flag("--ask", args->ask,
+                    "Show the driver's document sheet on the terminal first; its choices go under the options");
     print->add_option("--driver", args->driver, "The driver library (default: quorldrv.so beside quorl)")
         ->group("");
     print->callback([args, &ctx] {

@@ -11,7 +11,9 @@
 #include "errors.h"
 #include "messages.h"
 #include "options.h"
+#include "printer_capabilities.h"
 #include "printers.h"
+#include "ui_driver.h"
 #include "wide.h"
 #include "winspool.h"
 
@@ -105,16 +107,19 @@ bool Show(const PrinterArguments& args, CommandContext& ctx, std::string* error)
             << "\n";
     for (const PrinterValue& value : details.values)
         ctx.out << WideToUtf8(value.name) << ": " << ValueText(value) << "\n";
-    return true;
+    return ShowCapabilities(details.name, ctx.out, error);
 }
 
+// Adds the printer with queued jobs, as a spooler adds one, and then, as a spooler does
+// when a printer is installed, tells the interface driver, which makes it print directly.
 bool Add(const PrinterArguments& args, CommandContext&, std::string* error) {
     NewPrinter printer;
-    printer.queued = args.queued;
+    printer.queued = true;
     ReadNewName(args.name, &printer.name);
     ReadPort(args.port, &printer.port);
     if (args.driverGiven) ReadDriver(args.driver, &printer.driver);
-    return AddPrinter(printer, error);
+    UiDriver ui;
+    return ui.Load(u"", error) && AddPrinter(printer, error) && InitializePrinter(ui, printer.name, error);
 }
 
 bool Remove(const PrinterArguments& args, CommandContext&, std::string* error) {
@@ -238,14 +243,17 @@ void AddPrinterCommand(CLI::App& app, CommandContext& ctx) {
     CLI::App* show = AddWork(printer, "show", "A printer's port, driver, spooling and data values", args, ctx, Show);
     show->add_option("NAME", args->name, "The printer (default: the default printer)");
 
-    CLI::App* add = AddWork(printer, "add", "Add a printer", args, ctx, Add);
+    // The driver makes every printer it is installed on print directly; `set --queued` can
+    // change that afterwards.
+    CLI::App* add = AddWork(printer, "add", "Add a printer (it prints directly; see set --queued)", args, ctx, Add);
     add->add_option("NAME", args->name, "The new printer's name")->required();
     add->add_option("--port", args->port, "Where its jobs go: a file (FILE:path or a path) or a device")
         ->required()
         ->each([args](const std::string&) { args->portGiven = true; });
     add->add_option("--driver", args->driver, "Its driver's name (default MV7, the only one)")
         ->each([args](const std::string&) { args->driverGiven = true; });
-    add->add_flag("--queued", args->queued, "Keep each job until it ends instead of sending it as it is made");
+
+    AddPrinterPropertiesCommand(*printer, ctx);
 
     CLI::App* remove = AddWork(printer, "remove", "Remove a printer", args, ctx, Remove);
     remove->add_option("NAME", args->name, "The printer")->required();

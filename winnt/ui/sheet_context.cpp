@@ -14,6 +14,8 @@ constexpr DWORD kLevel2 = 2;
 constexpr signed char kSheetPrinthead = 101;
 constexpr WCHAR kHelpFileName[] = u"QUORL.HLP";
 constexpr WORD kInfoHeaderFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+constexpr UINT kCallerNameString = 1;  // "QUORL Printer Driver" in the string table
+constexpr WORD kCallerVersion = 0x0100;
 
 // Length of a terminated wide string.
 SIZE_T WideLength(const WCHAR* text) {
@@ -106,4 +108,21 @@ void FillInfoHeader(PROPSHEETUI_INFO_HEADER* infoHeader, LPWSTR title, HINSTANCE
     infoHeader->pTitle = title;
     infoHeader->hInst = instance;
     infoHeader->IconID = IDI_CPSUI_PRINTER;
+}
+
+void FillSheetHeader(COMPROPSHEETUI* sheet, SheetContext* context, bool updatePermission, _CPSUICALLBACK callback,
+                     POPTITEM items, WORD itemCount, PDLGPAGE pages) {
+    sheet->cbSize = sizeof(COMPROPSHEETUI);
+    sheet->Flags = CPSUIF_ABOUT_CALLBACK | (updatePermission ? CPSUIF_UPDATE_PERMISSION : 0);
+    sheet->hInstCaller = context->instance;
+    sheet->pCallerName = reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(kCallerNameString));
+    sheet->UserData = reinterpret_cast<ULONG_PTR>(context);
+    sheet->pHelpFile = context->helpPath;
+    sheet->pfnCallBack = callback;
+    sheet->pOptItem = items;
+    sheet->cOptItem = itemCount;
+    sheet->pDlgPage = pages;
+    sheet->IconID = IDI_CPSUI_PRINTER;
+    sheet->pOptItemName = context->devmode->dm.dmDeviceName;
+    sheet->CallerVersion = kCallerVersion;
 }

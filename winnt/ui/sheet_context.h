@@ -42,3 +42,44 @@ bool PathBesideModule(HINSTANCE module, const WCHAR* name, WCHAR* path, DWORD si
 bool AddSheet(PROPSHEETUI_INFO* info, SheetContext* context);
 // The sheet's title, owner module and icon, for PROPSHEETUI_REASON_GET_INFO_HEADER.
 void FillInfoHeader(PROPSHEETUI_INFO_HEADER* infoHeader, LPWSTR title, HINSTANCE instance);
+
+// The sheet description's header: the driver as caller, the context's help file and
+// device name, the items and the standard pages, with update permission when allowed.
+void FillSheetHeader(COMPROPSHEETUI* sheet, SheetContext* context, bool updatePermission, _CPSUICALLBACK callback,
+                     POPTITEM items, WORD itemCount, PDLGPAGE pages);
+
+// One step of a sheet's life, shared by the document and the printer sheets: INIT creates
+// the context for the printer and the caller's device mode, builds the description with
+// `build` (1 or 0) and adds it; a context without a device mode has nothing to show or
+// write, so that sheet fails too. SET_RESULT calls `setResult` with the outcome before
+// it is passed on. 1 on success, -1 on failure.
+template <class Build, class SetResult>
+LONG RunSheetStep(PROPSHEETUI_INFO* info, LPARAM lParam, HANDLE printer, const DEVMODEW* callerDevmode,
+                  LPWSTR title, Build build, SetResult setResult) {
+    constexpr LONG kFailed = -1;
+    SheetContext* context = info->Reason == PROPSHEETUI_REASON_INIT ? CreateSheetContext(printer, callerDevmode)
+                                                                    : reinterpret_cast<SheetContext*>(info->UserData);
+    if (context == nullptr) return kFailed;
+    switch (info->Reason) {
+        case PROPSHEETUI_REASON_INIT:
+            if (context->devmode == nullptr || build(context) == 0 || !AddSheet(info, context)) {
+                FreeSheetContext(context);
+                return kFailed;
+            }
+            return 1;
+        case PROPSHEETUI_REASON_GET_INFO_HEADER:
+            FillInfoHeader(reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam), title, context->instance);
+            return 1;
+        case PROPSHEETUI_REASON_DESTROY:
+            FreeSheetContext(context);
+            info->UserData = 0;
+            return 1;
+        case PROPSHEETUI_REASON_SET_RESULT: {
+            const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+            setResult(context, result->Result);
+            info->Result = static_cast<ULONG_PTR>(result->Result);
+            return 1;
+        }
+        default: return kFailed;
+    }
+}

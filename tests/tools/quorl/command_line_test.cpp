@@ -32,15 +32,15 @@ TEST_F(CommandLineTest, MistakesSayWhatWasWrongAndExitWithTwo) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{}, "quorl: error: a command is missing: print, printer or view (see quorl --help)\n"},
+        {{}, "quorl: error: a command is missing: print, printer, settings or view (see quorl --help)\n"},
         {{"prnt", c}, "quorl: error: \"prnt\" is not a quorl command; did you mean \"print\"? (see quorl --help)\n"},
         {{"frobnicate"},
-         "quorl: error: \"frobnicate\" is not a quorl command; try print, printer or view (see quorl --help)\n"},
+         "quorl: error: \"frobnicate\" is not a quorl command; try print, printer, settings or view (see quorl --help)\n"},
         {{"--verison"}, "quorl: error: unknown option \"--verison\"; did you mean \"--version\"? (see quorl --help)\n"},
         {{"--verbose", "print", c}, "quorl: error: unknown option \"--verbose\" (see quorl --help)\n"},
         {{"printer", "--all"}, "quorl: error: unknown option \"--all\" (see quorl printer --help)\n"},
         {{"printer"},
-         "quorl: error: a command is missing: list, default, show, add, remove, set, set-data or unset-data "
+         "quorl: error: a command is missing: list, default, show, add, properties, remove, set, set-data or unset-data "
          "(see quorl printer --help)\n"},
         {{"printer", "lst"},
          "quorl: error: \"lst\" is not a quorl printer command; did you mean \"list\"? (see quorl printer --help)\n"},

@@ -15,13 +15,19 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `quorl ARGS...` with all of quorl's commands; `stopSignal` plays a signal
-// that came (0: none).
-inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false) {
+// Runs `quorl ARGS...` with all of quorl's commands; `stopSignal` plays a
+// signal that came (0: none); `input`, when given, is what a person types at a terminal.
+inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false,
+                               const std::string* input = nullptr) {
     std::ostringstream out;
     std::ostringstream err;
+    std::istringstream in(input != nullptr ? *input : "");
     CommandContext ctx{out, err};
     ctx.errIsTerminal = terminal;
+    if (input != nullptr) {
+        ctx.in = &in;
+        ctx.inIsTerminal = true;
+    }
     ctx.stopSignal = [stopSignal] { return stopSignal; };
     CLI::App app{"quorl", "quorl"};
     AddQuorlCommands(app, ctx);

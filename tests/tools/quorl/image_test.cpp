@@ -1,5 +1,7 @@
 // The picture readers: every format and layout decoded to the exact pixels, damaged and
 // unusual files refused with a reason, and which of them already fail when probed.
+#include <png.h>
+
 #include <cstring>
 
 #include "image.h"
@@ -227,6 +229,99 @@ TEST(ImageReaders, EveryFormatAndLayoutDecodesToThePixels) {
         ASSERT_TRUE(DecodeImage(c.bytes, &picture, &error)) << error;
         EXPECT_EQ(picture.stride % 4, 0u);
         ExpectSamePixels(picture, c.picture);
+    }
+}
+
+// A picture with texture in every channel, wide enough that every row filter is worth it.
+TestPicture Textured() {
+    TestPicture picture(37, 9);
+    std::uint32_t state = 7;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.Set(x, y, static_cast<std::uint8_t>(7 * x + (state >> 28)), static_cast<std::uint8_t>(state >> 24),
+                        static_cast<std::uint8_t>(255 - 5 * y - x));
+        }
+    return picture;
+}
+
+struct PngWriting {
+    bool grey = false;
+    int filter = PNG_FILTER_NONE;  // the one filter every row uses
+    bool interlaced = false;
+    double gamma = 0;              // a gAMA chunk of this file gamma, when not 0
+};
+
+// The PNG of the picture written with libpng's full interface; the grey of a grey PNG is
+// the picture's red channel.
+Bytes PngWritten(const TestPicture& picture, const PngWriting& how) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 how.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 how.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (how.gamma != 0) png_set_gAMA(png, info, how.gamma);
+    png_set_filter(png, 0, how.filter);
+    std::vector<Bytes> rows;
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < picture.height; ++y) {
+        Bytes row;
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = picture.At(x, y);
+            if (how.grey) {
+                row.push_back(p[0]);
+            } else {
+                row.insert(row.end(), p, p + 3);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    for (Bytes& row : rows) pointers.push_back(row.data());
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The picture as a grey PNG stores it: every channel the red one.
+TestPicture GreyOf(TestPicture picture) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t red = picture.At(x, y)[0];
+            picture.Set(x, y, red, red, red);
+        }
+    return picture;
+}
+
+TEST(ImageReaders, PngRowFiltersDecodeToThePixels) {
+    struct FilterCase {
+        const char* name;
+        int filter;
+    };
+    const FilterCase filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                                  {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}, {"any", PNG_ALL_FILTERS}};
+    const TestPicture colour = Textured();
+    const TestPicture grey = GreyOf(colour);
+    for (const FilterCase& f : filters) {
+        for (bool isGrey : {false, true}) {
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + (isGrey ? ", grey" : ", colour") + (interlaced ? ", interlaced" : ""));
+                const Bytes png = PngWritten(colour, {.grey = isGrey, .filter = f.filter, .interlaced = interlaced});
+                Picture picture;
+                std::string error;
+                ASSERT_TRUE(DecodeImage(png, &picture, &error)) << error;
+                ExpectSamePixels(picture, isGrey ? grey : colour);
+            }
+        }
     }
 }
 
@@ -493,6 +588,32 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
             EXPECT_EQ(probeError, error);
         }
     }
+}
+
+// A file gamma makes the samples change on the way to the picture's colours; a damaged
+// check sum or a stream that does not fill the rows is refused with the decoder's reason.
+TEST(ImageReaders, PngOfAnotherGammaOrDamagedIsDecodedByTheFullReader) {
+    const TestPicture colour = Textured();
+    // Samples stored at gamma 1 (linear light) come out lighter in the picture.
+    const Bytes linear = PngWritten(colour, {.filter = PNG_FILTER_PAETH, .gamma = 1.0});
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(linear, &picture, &error)) << error;
+    const std::vector<std::uint8_t> got = quorltest::PixelOf(picture, 3, 2);
+    const std::uint8_t* stored = colour.At(3, 2);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(got[c], stored[c]) << "channel " << c;
+    }
+    EXPECT_GT(got[0] + got[1] + got[2], stored[0] + stored[1] + stored[2]);
+
+    const Bytes good = PngWritten(colour, {.filter = PNG_FILTER_SUB});
+    // The first IDAT chunk's first data byte: after the signature (8) and IHDR (25).
+    constexpr std::size_t kFirstData = 8 + 25 + 8;
+    ASSERT_EQ(std::memcmp(&good[kFirstData - 4], "IDAT", 4), 0);
+    const Bytes badSum = Changed(good, [](Bytes* b) { (*b)[kFirstData + 5] ^= 0x01; });
+    Picture refused;
+    EXPECT_FALSE(DecodeImage(badSum, &refused, &error));
+    EXPECT_NE(error.find("bad PNG data"), std::string::npos) << error;
 }
 
 // The job decodes every picture into the same memory: each one gets its own size, pixels

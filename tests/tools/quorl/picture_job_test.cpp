@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "image.h"
 #include "picture_files.h"
 #include "print_job.h"
 #include "quorl_test_support.h"
@@ -175,6 +176,36 @@ TEST_F(PictureJobTest, NearestResamplingKeepsEveryModuleASolidBlock) {
     EXPECT_EQ(sharp, expected) << DescribeDifference(expected, sharp);
     const auto smooth = Print({path}).PageDots(0, true);
     EXPECT_NE(smooth, expected) << "smooth resampling blends the modules' edges";
+}
+
+// A photo much larger than the page, with fine detail in every channel, is drawn from all
+// its pixels: the JPEG prints exactly the card of its decoded pixels saved as a PPM.
+TEST_F(PictureJobTest, ALargeJpegPrintsTheCardOfAllItsPixels) {
+    TestPicture photo(2400, 1800);
+    std::uint32_t state = 11;
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int base = (x * 255 / photo.width + y * 255 / photo.height) / 2;
+            const auto noisy = [&](int shift) {
+                return static_cast<std::uint8_t>(std::clamp(base + static_cast<int>((state >> shift) & 63) - 32, 0, 255));
+            };
+            photo.Set(x, y, noisy(8), noisy(16), noisy(24));
+        }
+    const Bytes jpeg = quorltest::JpegOf(photo, 90);
+    Picture decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(jpeg, &decoded, &error)) << error;
+    TestPicture pixels(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint8_t* p = decoded.Row(y) + 3 * x;
+            pixels.Set(x, y, p[2], p[1], p[0]);
+        }
+    const auto fromJpeg = Print({Save("photo.jpg", jpeg)}).PageDots(0, true);
+    const auto fromPixels = Print({Save("photo.ppm", quorltest::PpmOf(pixels))}).PageDots(0, true);
+    ASSERT_FALSE(fromPixels.empty());
+    EXPECT_EQ(fromJpeg, fromPixels) << DescribeDifference(fromPixels, fromJpeg);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the virtual printer, against the pixels of the pictures that were printed.
 #include <algorithm>
 
+#include "card_device.h"
 #include "print_job.h"
 #include "quorl_test_support.h"
 
@@ -275,7 +276,8 @@ TEST_F(PrintJobTest, UnknownPrinterAndMissingDriverAreRefusedBeforeTheJob) {
         std::string message;
     } cases[] = {
         {unknown, "printer \"Desk\": no such printer; nothing was sent"},
-        {noDriver, "cannot load the driver /nonexistent/quorldrv.so: no such library; nothing was sent"},
+        // The interface driver beside it gives the job's device mode first.
+        {noDriver, "cannot load the interface driver /nonexistent/quorlui.so: no such library; nothing was sent"},
     };
     for (const auto& c : cases) {
         qtest::Reset();
@@ -309,6 +311,104 @@ TEST_F(PrintJobTest, OutputFileReceivesTheJob) {
     const JobResult refused = RunPrintJob(request);
     EXPECT_EQ(refused.end, JobEnd::NotStarted);
     EXPECT_EQ(refused.message, "/nonexistent/folder/job.prn: cannot open it: no such folder; nothing was sent");
+}
+
+}  // namespace
+
+namespace {
+
+// The job as quorl printed it before the interface driver gave its device mode: the
+// options over the settings model's defaults (no device mode at all without options),
+// straight into the graphics driver.
+Bytes JobWithoutTheInterfaceDriver(const std::string& path, const CardSettings& settings) {
+    qtest::Reset();
+    qtest::AddPrinter(quorltest::CardPrinter());
+    const std::optional<DriverDevmode> devmode = MakeJobDevmode(u"Card", settings);
+    CardDevice device;
+    std::string error;
+    EXPECT_TRUE(device.Open(quorltest::DriverPath(), u"Card", devmode ? &*devmode : nullptr, &error)) << error;
+    EXPECT_TRUE(device.StartJob(u"", &error)) << error;
+    Picture picture;
+    EXPECT_TRUE(DecodeImageFile(path, &picture, &error)) << error;
+    const Placement placement = PlacePicture(picture.width, picture.height, device.PageWidth(), device.PageHeight(),
+                                             device.DpiX(), device.DpiY(), Fit::Contain);
+    EXPECT_TRUE(device.PrintCard(picture, placement, &error)) << error;
+    EXPECT_TRUE(device.EndJob(false, &error)) << error;
+    return qtest::WrittenBytes();
+}
+
+// Without stored defaults, every job is the bytes it was before the device mode came from
+// the interface driver, whatever the options.
+TEST_F(PrintJobTest, WithoutStoredDefaultsJobsAreUnchanged) {
+    const std::string path = Save("page.png", quorltest::PngOf(quorltest::MarkedPage(true)));
+    std::vector<std::pair<const char*, CardSettings>> cases;
+    cases.push_back({"no options", {}});
+    CardSettings portrait;
+    portrait.orientation = CardOrientation::Portrait;
+    cases.push_back({"portrait", portrait});
+    CardSettings grey;
+    grey.colour = CardColour::Grey;
+    grey.source = CardSource::Tray;
+    grey.copies = 2;
+    cases.push_back({"grey from the tray, two copies", grey});
+    CardSettings tones;
+    tones.intensity = 20;
+    tones.contrast = 10;
+    tones.gamma = -30;
+    tones.flip = true;
+    tones.ticket = true;
+    cases.push_back({"tones, flipped, on a ticket", tones});
+    CardSettings onebit;
+    onebit.colour = CardColour::BlackAndWhite;
+    onebit.halftone = StandardHalftoning;
+    cases.push_back({"one bit", onebit});
+    for (const auto& [what, settings] : cases) {
+        SCOPED_TRACE(what);
+        const Bytes before = JobWithoutTheInterfaceDriver(path, settings);
+        qtest::Reset();
+        qtest::AddPrinter(quorltest::CardPrinter());
+        const JobResult result = RunPrintJob(Request({path}, settings));
+        ASSERT_TRUE(result.Ok()) << result.message;
+        const Bytes now = qtest::WrittenBytes();
+        EXPECT_EQ(now.size(), before.size());
+        EXPECT_TRUE(now == before) << "the job's bytes changed";
+    }
+}
+
+// The printer's stored default device mode is the job's starting point: a printer whose
+// defaults say card tray, portrait, intensity 20 and contrast 10 prints the bytes of those
+// options on a printer without defaults; options still win over the defaults.
+TEST_F(PrintJobTest, StoredDefaultsAreTheJobsStartingPoint) {
+    const std::string path = Save("page.png", quorltest::PngOf(quorltest::MarkedPage(false)));
+    CardSettings asked;
+    asked.orientation = CardOrientation::Portrait;
+    asked.source = CardSource::Tray;
+    asked.intensity = 20;
+    asked.contrast = 10;
+    const Bytes withOptions = JobWithoutTheInterfaceDriver(path, asked);
+
+    DriverDevmode stored{};
+    BuildDefaultDevmode(&stored, u"Card");
+    stored.dm.dmOrientation = DMORIENT_PORTRAIT;
+    stored.dm.dmDefaultSource = kCardTray;
+    stored.priv.intensity = 20;
+    stored.priv.contrast = 10;
+    qtest::Reset();
+    qtest::PrinterSpec printer = quorltest::CardPrinter();
+    const auto* bytes = reinterpret_cast<const BYTE*>(&stored);
+    printer.devmode.assign(bytes, bytes + sizeof stored);
+    qtest::AddPrinter(printer);
+    ASSERT_TRUE(RunPrintJob(Request({path})).Ok());
+    EXPECT_TRUE(qtest::WrittenBytes() == withOptions) << "the stored defaults did not reach the job";
+
+    CardSettings manual;
+    manual.source = CardSource::Manual;
+    asked.source = CardSource::Manual;
+    const Bytes manualJob = JobWithoutTheInterfaceDriver(path, asked);
+    qtest::Reset();
+    qtest::AddPrinter(printer);
+    ASSERT_TRUE(RunPrintJob(Request({path}, manual)).Ok());
+    EXPECT_TRUE(qtest::WrittenBytes() == manualJob) << "the option did not win over the stored source";
 }
 
 }  // namespace

@@ -41,15 +41,26 @@ TEST_F(PrinterCommandTest, FreshStoreOffersTheBuiltInPrinter) {
               "Port:        card.prn\n"
               "Driver:      MV7\n"
               "Jobs:        direct (sent as they are made)\n"
-              "Device mode: none\n");
+              "Device mode: none\n"
+              "Paper:       258, 541 x 861 tenths of a millimetre, \"CR-80 Card\"\n"
+              "Bins:        250 \"Manual feed\", 251 \"Card tray\"\n"
+              "Resolution:  296 x 312 dpi\n"
+              "Copies:      up to 9999\n"
+              "Orientation: landscape is portrait turned by 90 degrees\n"
+              "Defaults:    none stored; the driver's own\n");
 }
 
 TEST_F(PrinterCommandTest, AddSetAndRemoveAPrinter) {
-    Run({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn", "--queued"});
+    // The interface driver, told of the new printer, makes it print directly; it can be
+    // queued afterwards.
+    EXPECT_EQ(RunQuorl({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn", "--queued"}).status, 2);
+    Run({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn"});
     qtest::PrinterSpec desk = Stored(u"Desk");
     EXPECT_EQ(desk.port, u"FILE:/tmp/desk.prn");
     EXPECT_EQ(desk.driverName, u"MV7");
-    EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
+    EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_DIRECT});
+    Run({"printer", "set", "Desk", "--queued"});
+    EXPECT_EQ(Stored(u"Desk").attributes, DWORD{PRINTER_ATTRIBUTE_QUEUED});
     // The built-in printer stays beside the others until it is removed.
     EXPECT_EQ(Run({"printer", "list"}), "Desk\nQUORL Card\n");
 

@@ -93,7 +93,7 @@ TEST_F(DeviceCapabilitiesTest, EveryIndexWithoutADevmode) {
     for (const Answer& a : answers) Check(a, nullptr);
 }
 
-TEST_F(DeviceCapabilitiesTest, DISABLED_NameListsComeFromTheStringTable) {
+TEST_F(DeviceCapabilitiesTest, NameListsComeFromTheStringTable) {
     std::vector<BYTE> binNames = Slot(u"Manual feed", 24);
     const std::vector<BYTE> tray = Slot(u"Card tray", 24);
     binNames.insert(binNames.end(), tray.begin(), tray.end());

@@ -94,8 +94,13 @@ BYTE DetectModelClass(const WCHAR* printerName) {
     return IsMv7DriverName(info.pName) ? kModelMv7 : kModelOther;
 }
 
-// Paper, resolution and pixel fields for the record's orientation (portrait or landscape)
-// on the given printhead.
+// True for the two card sources of SourceBins.
+bool IsSourceBin(SHORT source) {
+    return std::find(std::begin(SourceBins), std::end(SourceBins), source) != std::end(SourceBins);
+}
+
+}  // namespace
+
 void WriteOrientationGeometry(DEVMODEW& dm, const PrintheadInfo& head) {
     if (dm.dmOrientation == DMORIENT_PORTRAIT) {
         dm.dmPaperLength = kCardLongSide;
@@ -113,13 +118,6 @@ void WriteOrientationGeometry(DEVMODEW& dm, const PrintheadInfo& head) {
         dm.dmPelsHeight = head.pixelsShortSide;
     }
 }
-
-// True for the two card sources of SourceBins.
-bool IsSourceBin(SHORT source) {
-    return std::find(std::begin(SourceBins), std::end(SourceBins), source) != std::end(SourceBins);
-}
-
-}  // namespace
 
 // Fills the record with the defaults for the named printer: landscape card, manual feed,
 // black and white with error diffusion on printhead 101.

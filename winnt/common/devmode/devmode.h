@@ -77,5 +77,9 @@ LONG ConvertDevmode(const DEVMODEW* source, DEVMODEW* destination);
 // Takes the accepted settings of a caller's device mode into the record; 1 done, 0 failed
 // (record unchanged).
 int MergeDevmode(DriverDevmode* record, const DEVMODEW* callerDevmode);
+// Paper, resolution and pixel fields for the record's orientation on the printhead: portrait
+// for DMORIENT_PORTRAIT, landscape for any other value.
+struct PrintheadInfo;
+void WriteOrientationGeometry(DEVMODEW& dm, const PrintheadInfo& head);
 // Writes the record into `output` in the shape of `reference` (or whole); 1 written, 0 failed.
 int WriteDevmodeOut(const DriverDevmode* record, const DEVMODEW* reference, DEVMODEW* output);
