@@ -20,6 +20,7 @@ declare -A names=(
     [quorl]="quorl - print pictures on the card printer"
     [quorl-print]="quorl-print - print pictures on cards"
     [quorl-printer]="quorl-printer - list, add, change and remove card printers"
+    [quorl-settings]="quorl-settings - change a card printer's printing defaults through its driver"
     [quorl-view]="quorl-view - check a card printer job and render its cards"
     [quorlcfg]="quorlcfg - the card printer's configuration program"
 )
@@ -30,6 +31,24 @@ done
 text=$(MANPATH="$prefix/share/man" MANWIDTH=200 MANPAGER=cat man quorl 2>&1 | col -b)
 check "exit statuses in man quorl" "130 (143)" "$text"
 check "environment in man quorl" "QUORL_PRINTER" "$text"
+
+text=$(MANPATH="$prefix/share/man" MANWIDTH=200 MANPAGER=cat man quorlcfg 2>&1 | col -b)
+check "units in man quorlcfg" "tenths of a millimetre" "$text"
+check "command line in man quorlcfg" 'quorlcfg USB001 "Card A"' "$text"
+
+# The interface driver's files beside it: the configuration program it starts by full
+# path, its help files, and the preview picture, whose path the picture loader takes only
+# up to 127 bytes.
+lib=$(dirname "$(readlink -f "$prefix/bin/quorl")")
+for file in quorlui.so quorlcfg QUORL.HLP VANTORIX.HLP QLGREY.BMP; do
+    check "installed beside quorlui.so" "$file" "$(ls "$lib")"
+done
+preview="$lib/QLGREY.BMP"
+if ((${#preview} > 127)); then
+    printf 'FAIL the installed preview path is %d bytes: %s\n' "${#preview}" "$preview"
+    failures=$((failures + 1))
+fi
+check "installed quorlcfg runs" "cfgPrintingArea1" "$(QUORL_HOME="$prefix/home" "$lib/quorlcfg" "QUORL Card" --show)"
 
 # The installed program finds its driver and reads both version records.
 version=$("$prefix/bin/quorl" --version)

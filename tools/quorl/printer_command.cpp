@@ -110,10 +110,11 @@ bool Show(const PrinterArguments& args, CommandContext& ctx, std::string* error)
     return ShowCapabilities(details.name, ctx.out, error);
 }
 
-// Adds the printer and, as a spooler does when a printer is installed, tells the interface
-// driver, which makes it print directly.
+// Adds the printer with queued jobs, as a spooler adds one, and then, as a spooler does
+// when a printer is installed, tells the interface driver, which makes it print directly.
 bool Add(const PrinterArguments& args, CommandContext&, std::string* error) {
     NewPrinter printer;
+    printer.queued = true;
     ReadNewName(args.name, &printer.name);
     ReadPort(args.port, &printer.port);
     if (args.driverGiven) ReadDriver(args.driver, &printer.driver);

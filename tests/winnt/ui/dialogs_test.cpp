@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -233,6 +234,33 @@ TEST_F(DialogsTest, AdjustmentsFollowTheSlidersAndRestoreDefaults) {
     EXPECT_EQ(dialog.Result(), 0);
     EXPECT_EQ(record.contrast, 45) << "the record keeps the last values after Esc";
     EXPECT_EQ(record.unused[0], 0xCD) << "the rest of the record is not touched";
+}
+
+// The preview picture beside the library fills the free area of the dialog above its first
+// control, at the dialog's own pixel size, and overlaps none of the controls.
+TEST_F(DialogsTest, PreviewFillsTheAreaAboveTheFirstLabel) {
+    DialogInitRecord record = Record(0, 0);
+    RunningDialog dialog(ui.module(), 109, ui.colorCorrection, &record, u"Image");
+    ASSERT_NE(dialog.window(), nullptr);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(dialog.window(), &client));
+    std::vector<uihost::Control> controls;
+    ASSERT_TRUE(uihost::ListControls(dialog.window(), &controls));
+    LONG firstTop = client.bottom;
+    for (const uihost::Control& c : controls) firstTop = std::min(firstTop, c.rect.top);
+    const LONG right = kPreviewLeft + base.width;
+    const LONG bottom = kPreviewTop + base.height;
+    std::printf("client %ld x %ld, first control at y %ld, preview %d x %d at (%d, %d)\n",
+                static_cast<long>(client.right), static_cast<long>(client.bottom), static_cast<long>(firstTop),
+                base.width, base.height, kPreviewLeft, kPreviewTop);
+    EXPECT_LE(right, client.right - kPreviewLeft) << "as much room on the right as on the left";
+    EXPECT_LE(bottom, firstTop);
+    // Filled: no more than a small margin left free beside and below it.
+    constexpr LONG kMargin = 16;
+    EXPECT_GE(right, client.right - kPreviewLeft - kMargin);
+    EXPECT_GE(bottom, firstTop - kMargin);
+    ASSERT_TRUE(uihost::Click(dialog.Find(1048).window));
+    EXPECT_EQ(dialog.Result(), 1);
 }
 
 // Close ends with 1; values outside the sliders' range show as they are and drive the

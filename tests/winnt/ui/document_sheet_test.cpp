@@ -329,6 +329,42 @@ TEST_F(DocumentSheetTest, NoMemoryAtAnyPointOfTheStartGivesEverythingBack) {
     EXPECT_TRUE(shown) << "the sheet never came up";
 }
 
+// A sheet whose record gets no device mode (the printer's record cannot be read) has
+// nothing to show or write: the start of either sheet fails with -1, adds no page, leaves
+// the sheet's fields alone and gives every block back.
+TEST_F(DocumentSheetTest, StartWithoutADeviceModeFailsWithMinusOne) {
+    DOCUMENTPROPERTYHEADER document{};
+    document.cbSize = sizeof document;
+    document.pszPrinterName = const_cast<LPWSTR>(u"Card A");
+    document.fMode = DM_COPY | DM_PROMPT;
+    DEVICEPROPERTYHEADER device{};
+    device.cbSize = sizeof device;
+    device.pszPrinterName = const_cast<LPWSTR>(u"Card A");
+    struct Case {
+        const char* sheet;
+        LONG (*start)(PPROPSHEETUI_INFO, LPARAM);
+        LPARAM header;
+    };
+    const Case cases[] = {
+        {"document", ui.documentSheets, reinterpret_cast<LPARAM>(&document)},
+        {"printer", ui.deviceSheets, reinterpret_cast<LPARAM>(&device)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        ASSERT_NE(c.start, nullptr);
+        PROPSHEETUI_INFO info{};
+        info.cbSize = sizeof info;
+        info.Reason = PROPSHEETUI_REASON_INIT;
+        info.lParamInit = c.header;
+        info.UserData = uitest::kSentinel;
+        info.Result = uitest::kSentinel;
+        EXPECT_EQ(c.start(&info, 0), -1);
+        EXPECT_EQ(info.UserData, uitest::kSentinel);
+        EXPECT_EQ(info.Result, uitest::kSentinel);
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
+}
+
 // The sheet function's own protocol: the header request fills the title and icon, reasons
 // it does not know and a missing context fail.
 TEST_F(DocumentSheetTest, SheetFunctionReasons) {
