@@ -131,6 +131,7 @@ CardPictures::Outcome CardPictures::Make(JobPicture& job, int page, CardPicture*
     card->name = pdf ? name + " page " + std::to_string(page + 1) : name;
     card->ok = false;
     card->unread = false;
+    card->badPicture = false;
     card->error.clear();
     card->drawn = &card->picture;
     // A PDF's bytes are read once for all its pages.
@@ -144,12 +145,17 @@ CardPictures::Outcome CardPictures::Make(JobPicture& job, int page, CardPicture*
     }
     if (pdf) {
         if (!WaitForPage()) return Outcome::Stopped;
-        if (!RenderPage(job.held, page, fit_, dots_, page_, &card->picture, &card->placement, &card->error))
+        if (!RenderPage(job.held, page, fit_, dots_, page_, &card->picture, &card->placement, &card->error)) {
+            card->badPicture = true;
             return Outcome::Failed;
+        }
     } else {
         const bool decoded = job.isHeld ? DecodeImage(job.held, options_, &card->picture, &card->error)
                                         : DecodeImageFile(job.path, options_, &bytes_, &card->picture, &card->error);
-        if (!decoded) return Outcome::Failed;
+        if (!decoded) {
+            card->badPicture = true;
+            return Outcome::Failed;
+        }
         if (!WaitForPage()) return Outcome::Stopped;
         card->placement = dots_ ? PlaceDots(card->picture.width, card->picture.height, page_.width, page_.height)
                                 : PlacePicture(card->picture.width, card->picture.height, page_.width, page_.height,

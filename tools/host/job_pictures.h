@@ -40,6 +40,7 @@ struct CardPicture {
     std::string name;        // the file, and the page of a PDF, as messages name it
     bool ok = false;
     bool unread = false;     // a PDF's file could not be read (before its first page's turn)
+    bool badPicture = false; // the picture (or PDF page) could not be decoded
     std::string error;
     Placement placement{};
     const Picture* drawn = nullptr;  // `picture`, or `scaled` after nearest-pixel scaling
