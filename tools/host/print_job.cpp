@@ -1,6 +1,7 @@
 // print_job.cpp — the job runner.
 #include "print_job.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "card_device.h"
@@ -125,7 +126,7 @@ Placement PlaceOnPage(const Picture& picture, const PrintRequest& request, const
 
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     JobResult result;
-    const int copies = request.settings.Copies();
+    const int copies = request.devmode ? std::max<int>(request.devmode->dm.dmCopies, 1) : request.settings.Copies();
     const auto refuse = [&](JobEnd end, std::string message) {
         result.end = end;
         result.message = std::move(message);
@@ -146,27 +147,33 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     int cards = 0;
     for (std::size_t i = 0; i < request.images.size(); ++i) {
         const std::string& path = request.images[i];
-        if (std::string error; !LookAt(path, &pictures[i], &error))
+        if (std::string error; !LookAt(path, &pictures[i], &error)) {
+            result.badPicture = true;
             return refuse(JobEnd::Refused, PictureName(path) + ": " + error + "; nothing was sent");
+        }
         cards += pictures[i].info.pages;
     }
     result.cardsTotal = cards * copies;
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
-    // The device mode as an application gets it from the interface driver (its defaults and
-    // the printer's stored ones, after the sheet when asked), with the job's options on top.
-    UiDriver ui;
-    if (std::string error; !ui.Load(PathBesideFile(driverPath, u"quorlui.so"), &error))
-        return refuse(JobEnd::Refused, error + "; nothing was sent");
     DriverDevmode devmode;
-    std::string settingsError;
-    switch (ApplicationDevmode(ui, request.printer, request.ask, &devmode, &settingsError)) {
-        case SheetOutcome::Ok: break;
-        case SheetOutcome::Cancelled: return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
-        case SheetOutcome::Failed: return refuse(JobEnd::Refused, settingsError + "; nothing was sent");
+    if (request.devmode) {
+        devmode = *request.devmode;
+    } else {
+        // The device mode as an application gets it from the interface driver (its defaults and
+        // the printer's stored ones, after the sheet when asked), with the job's options on top.
+        UiDriver ui;
+        if (std::string error; !ui.Load(PathBesideFile(driverPath, u"quorlui.so"), &error))
+            return refuse(JobEnd::Refused, error + "; nothing was sent");
+        std::string settingsError;
+        switch (ApplicationDevmode(ui, request.printer, request.ask, &devmode, &settingsError)) {
+            case SheetOutcome::Ok: break;
+            case SheetOutcome::Cancelled: return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
+            case SheetOutcome::Failed: return refuse(JobEnd::Refused, settingsError + "; nothing was sent");
+        }
+        ApplyCardSettings(request.settings, &devmode);
     }
-    ApplyCardSettings(request.settings, &devmode);
     CardDevice device;
     if (std::string error; !device.Open(driverPath, request.printer, &devmode, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
@@ -221,6 +228,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             const std::string card = pdf ? name + " page " + std::to_string(page + 1) : name;
             if (!decoded) {
                 result.end = JobEnd::Failed;
+                result.badPicture = true;
                 failure = card + ": " + error;
                 break;
             }

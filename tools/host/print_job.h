@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct PrintRequest {
     bool autorotate = true;     // turn photos upright by their EXIF orientation
     std::u16string driverPath;  // empty: DefaultDriverPath(); the interface driver lies beside it
     bool ask = false;           // the document sheet first, as an application's Print dialog shows it
+    // A device mode made by the caller, used as it is instead of the interface driver's with
+    // `settings` on top (the caller then answers for its limits); its copy count is the job's.
+    std::optional<DriverDevmode> devmode;
 };
 
 struct JobHooks {
@@ -47,6 +51,7 @@ struct JobResult {
     int cardsTotal = 0;  // pictures times copies
     std::string message; // one line naming the file, printer or option and the reason
     std::u16string port; // the printer's port, when the job went to it and not to a file
+    bool badPicture = false;  // it ended on a picture that could not be read or decoded
     bool Ok() const { return end == JobEnd::Done; }
 };
 
