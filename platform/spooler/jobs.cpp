@@ -78,19 +78,27 @@ DWORD WriteJob(Job& job, const BYTE* data, DWORD size, DWORD* written) {
 }
 
 // Starts a page, unless the job was cancelled: then this page and every write are refused.
+// A host port's sink may refuse the page too, which cancels the job the same way.
 DWORD StartJobPage(Job& job) {
     if (job.cancelled || CancelRequested(job.control.get())) {
         job.cancelled = true;
         return ERROR_PRINT_CANCELLED;
     }
+    if (job.direct) {
+        if (const DWORD started = job.port.StartPage(); started != ERROR_SUCCESS) {
+            job.cancelled = started == ERROR_PRINT_CANCELLED;
+            return started;
+        }
+    }
     job.pageOpen = true;
     return ERROR_SUCCESS;
 }
 
-// Ends a page: a direct job's buffered bytes go to the port now; a page that started and
-// went out whole is counted and told to the watcher.
+// Ends a page: a direct job's buffered bytes go to the port now (a host port's sink is
+// told); a page that started and reached the port is counted and told to the watcher (a
+// caller whose page failed drops the job without ending the page).
 DWORD EndJobPage(Job& job) {
-    const DWORD status = job.direct ? job.port.Flush() : DWORD{ERROR_SUCCESS};
+    const DWORD status = job.direct ? job.port.EndPage() : DWORD{ERROR_SUCCESS};
     if (status == ERROR_SUCCESS && job.pageOpen) NotifyPageDone(job.id, ++job.pagesDone);
     job.pageOpen = false;
     return status;

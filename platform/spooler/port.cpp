@@ -19,6 +19,7 @@
 #include "kernel/internal.h"
 #include "spooler/errors.h"
 #include "spooler/files.h"
+#include "spooler/hostsinks.h"
 #include "spooler/jobcontrol.h"
 #include "spooler/printer.h"
 #include "splhost.h"
@@ -140,8 +141,9 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-// Refuses the names that can never be a port here.
+// Refuses the names that can never be a port here; a host port has no path to check.
 DWORD CheckPortName(const std::u16string& port) {
+    if (IsHostPortName(port)) return ERROR_SUCCESS;
     const std::u16string path = HasFilePrefix(port) ? port.substr(kFilePrefix.size()) : port;
     if (path.empty() || !IsWellFormed(path)) return ERROR_INVALID_NAME;
     if (IsWindowsPortName(path)) return ERROR_UNKNOWN_PORT;
@@ -153,6 +155,10 @@ DWORD CheckPortName(const std::u16string& port) {
 DWORD ResolvePort(const std::u16string& port, bool inMemoryStore, PortTarget* out) {
     if (port.empty() && inMemoryStore) {
         *out = PortTarget{.memorySink = true, .path = {}};
+        return ERROR_SUCCESS;
+    }
+    if (IsHostPortName(port)) {
+        *out = PortTarget{.memorySink = false, .path = {}, .hostPort = port};
         return ERROR_SUCCESS;
     }
     if (const DWORD status = CheckPortName(port); status != ERROR_SUCCESS) return status;
@@ -193,6 +199,11 @@ Port::~Port() { Discard(); }
 DWORD Port::Open(const PortTarget& target, const PortWait& wait) {
     Discard();
     if (target.memorySink) return ERROR_SUCCESS;
+    if (!target.hostPort.empty()) {
+        cancelled_ = false;
+        host_ = FindHostPortSink(target.hostPort, &sink_);
+        return host_ ? DWORD{ERROR_SUCCESS} : DWORD{ERROR_OPEN_FAILED};
+    }
     const std::string& path = target.path;
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -288,6 +299,13 @@ DWORD Port::Send(const BYTE* data, std::size_t size, std::size_t* sent) {
 // Buffers the bytes, sending the buffer first when they do not fit.
 DWORD Port::Write(const BYTE* data, std::size_t size, std::size_t* taken) {
     *taken = 0;
+    if (host_) {
+        if (cancelled_) return ERROR_PRINT_CANCELLED;
+        if (size > 0 && sink_.pfnWrite(sink_.context, data, static_cast<DWORD>(size)) == FALSE)
+            return ERROR_WRITE_FAULT;
+        *taken = size;
+        return ERROR_SUCCESS;
+    }
     if (fd_ < 0) {  // the in-memory sink takes everything
         *taken = size;
         return ERROR_SUCCESS;
@@ -316,6 +334,21 @@ DWORD Port::Flush() {
     return status;
 }
 
+// Tells a host port's sink that a page starts; a refusal cancels the rest of the job.
+DWORD Port::StartPage() {
+    if (!host_) return ERROR_SUCCESS;
+    if (!cancelled_ && sink_.pfnStartPage != nullptr && sink_.pfnStartPage(sink_.context) == FALSE) cancelled_ = true;
+    return cancelled_ ? DWORD{ERROR_PRINT_CANCELLED} : DWORD{ERROR_SUCCESS};
+}
+
+// Sends the buffer at a page's end, or tells a host port's sink that the page ended.
+DWORD Port::EndPage() {
+    if (!host_) return Flush();
+    if (cancelled_) return ERROR_PRINT_CANCELLED;
+    if (sink_.pfnEndPage != nullptr && sink_.pfnEndPage(sink_.context) == FALSE) return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
 // Closes the descriptor and forgets the file port's names; the lock goes last.
 void Port::CloseDescriptor() {
     if (fd_ >= 0) ::close(fd_);
@@ -329,6 +362,7 @@ void Port::CloseDescriptor() {
 // Sends the buffer and closes the port; a file's new file takes the target's place only
 // when every byte reached the disk.
 DWORD Port::Close() {
+    host_ = false;
     if (fd_ < 0) return ERROR_SUCCESS;
     DWORD status = Flush();
     const bool file = !temporary_.empty();
@@ -347,6 +381,7 @@ DWORD Port::Close() {
 
 // Drops the buffer and a file port's new file.
 void Port::Discard() {
+    host_ = false;
     if (fd_ < 0) return;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     CloseDescriptor();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "hostport.h"
 #include "windef.h"
 
 namespace platform::spooler {
@@ -28,6 +29,7 @@ namespace platform::spooler {
 struct PortTarget {
     bool memorySink = false;  // the in-memory sink: nothing leaves the process
     std::string path;
+    std::u16string hostPort;  // a host port ("HOST:name"): the bytes go to its sink
 };
 
 // The target of a port name. A printer of the in-memory store without a port has the
@@ -85,6 +87,10 @@ public:
     DWORD Write(const BYTE* data, std::size_t size, std::size_t* taken);
     // Sends what the buffer holds.
     DWORD Flush();
+    // A page starts and ends: a host port tells its sink (whose refusal of a page cancels
+    // the job); any other port sends its buffer at the end.
+    DWORD StartPage();
+    DWORD EndPage();
     // The job ended: sends what the buffer holds, closes the port and, for a file, puts the
     // new file in the target's place. ERROR_SUCCESS when it was not open. The first failure
     // is reported (a file's target then stays as it was); the port is closed either way.
@@ -106,6 +112,9 @@ private:
     PortLock lock_;
     std::unique_ptr<BYTE[]> buffer_;  // made by the first write that is buffered
     std::size_t buffered_ = 0;
+    bool host_ = false;       // a host port: every write goes straight to the sink
+    bool cancelled_ = false;  // the sink refused a page: every write fails from then on
+    HOST_PORT_SINK sink_{};
 };
 
 }  // namespace platform::spooler

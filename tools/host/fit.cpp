@@ -22,6 +22,12 @@ Placement PlacePicture(long width, long height, long pageWidth, long pageHeight,
     const RECTL wholePicture{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     const RECTL wholePage{0, 0, static_cast<LONG>(pageWidth), static_cast<LONG>(pageHeight)};
     if ((width == pageWidth && height == pageHeight) || fit == Fit::Stretch) return {wholePicture, wholePage};
+    if (fit == Fit::Actual) {
+        const long long shownWidth = std::min(width, pageWidth);
+        const long long shownHeight = std::min(height, pageHeight);
+        return {Centred(shownWidth, shownHeight, width, height),
+                Centred(shownWidth, shownHeight, pageWidth, pageHeight)};
+    }
 
     // In inches the picture is width/dpiX' by height/dpiY' for a common scale, so compared
     // with the page it is relatively wider when width * dpiX * pageHeight exceeds

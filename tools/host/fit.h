@@ -7,6 +7,7 @@ enum class Fit {
     Contain,  // the whole picture, as large as it fits, centred, white around it
     Cover,    // the whole page, the picture cut centred where it overflows
     Stretch,  // the whole picture on the whole page, proportions lost
+    Actual,   // no scaling: a picture pixel per device dot, centred, cut where it overflows
 };
 
 // How a picture's pixels become the page's dots when it is scaled.

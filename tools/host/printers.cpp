@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "errors.h"
@@ -209,7 +210,9 @@ bool ChangePrinter(const std::u16string& name, const PrinterChange& change, std:
     // Fields left none keep what the printer has (its port, driver and device mode).
     info.pPortName = change.port ? port.data() : nullptr;
     info.pDriverName = change.driver ? driver.data() : nullptr;
-    info.pDevMode = nullptr;
+    DriverDevmode devmode{};
+    if (change.devmode) devmode = *change.devmode;
+    info.pDevMode = change.devmode ? &devmode.dm : nullptr;
     if (change.queued) {
         info.Attributes &= ~(PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT);
         info.Attributes |= *change.queued ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
@@ -218,6 +221,20 @@ bool ChangePrinter(const std::u16string& name, const PrinterChange& change, std:
         *error = PrinterLabel(name) + ": cannot change it: " + ErrorText(GetLastError());
         return false;
     }
+    return true;
+}
+
+bool ReadPrinterDevmode(const std::u16string& name, DriverDevmode* devmode, std::string* error) {
+    Printer printer;
+    InfoBuffer buffer;
+    if (!printer.Open(name, PRINTER_ACCESS_USE, error) || !ReadInfo2(printer, name, &buffer, error)) return false;
+    const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode;
+    // Only a record of this driver's own size and signature is taken as the printer's defaults.
+    if (stored == nullptr || std::size_t{stored->dmSize} + stored->dmDriverExtra != sizeof(DriverDevmode)) return false;
+    DriverDevmode record{};
+    std::memcpy(&record, stored, sizeof record);
+    if (std::memcmp(record.priv.signature, kPrivateSignature, sizeof kPrivateSignature) != 0) return false;
+    *devmode = record;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "windef.h"
+#include "winnt/common/devmode/devmode.h"
 
 // The printer-data values quorl sets: the four area values (4-byte little-endian signed
 // integers, REG_DWORD) and the halftone setup (a binary record of at most 132 bytes).
@@ -71,7 +72,11 @@ struct PrinterChange {
     std::optional<std::u16string> port;
     std::optional<std::u16string> driver;
     std::optional<bool> queued;
+    std::optional<DriverDevmode> devmode;  // the printer's stored device mode (its defaults)
 };
+// The printer's stored device mode when it has one of this driver's (the defaults that jobs
+// start from); false without one or when the printer cannot be read (`error` then says why).
+bool ReadPrinterDevmode(const std::u16string& name, DriverDevmode* devmode, std::string* error);
 bool ChangePrinter(const std::u16string& name, const PrinterChange& change, std::string* error);
 
 // Whether the name is one of the four area values.

@@ -1,0 +1,95 @@
+"""Load: 20 clients send 10 one-card jobs each at the same time; every card arrives, each job's
+bytes whole and in one piece, and the server's memory stays steady from one round to the next."""
+import os
+import threading
+import time
+import unittest
+
+from appserver import AppServer, JOB, NAME, SAMPLE, quorl_print
+
+CLIENTS = 20
+JOBS_EACH = 10
+SERVER_ERROR_BUSY = 0x0507
+BUSY_RETRY_SECONDS = 0.01
+# What a second round of 200 jobs may add to the server's resident memory.
+MEMORY_GROWTH_LIMIT_KB = 16 * 1024
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+class LoadTest(unittest.TestCase):
+    def submit(self, server, picture, name):
+        """Print-Job until the printer takes it (a busy printer is asked again)."""
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                status, job_id = server.print_job("Card", picture, [(JOB, NAME, "job-name", [name])])
+            except OSError as error:
+                return repr(error), 0
+            if status != SERVER_ERROR_BUSY or time.monotonic() > deadline:
+                return status, job_id
+            time.sleep(BUSY_RETRY_SECONDS)
+
+    def run_round(self, server, device, round_name):
+        """Every client's jobs at once; the job ids by job name."""
+        with open(SAMPLE, "rb") as f:
+            picture = f.read()
+        failures, ids = [], {}
+        lock = threading.Lock()
+
+        def client(number):
+            for n in range(JOBS_EACH):
+                name = f"{round_name}-c{number:02d}-j{n}"
+                status, job_id = self.submit(server, picture, name)
+                with lock:
+                    if status != 0 or job_id == 0:
+                        failures.append((name, status))
+                    ids[name] = job_id
+
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(CLIENTS)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(failures, [])
+        deadline = time.monotonic() + 300
+        while len([n for n in os.listdir(device) if n.startswith(round_name)]) < CLIENTS * JOBS_EACH:
+            self.assertLess(time.monotonic(), deadline, f"{len(os.listdir(device))} job files")
+            time.sleep(0.1)
+        for name, job_id in ids.items():
+            self.assertEqual(server.wait_job("Card", job_id)["job-state"], [9], name)
+        return ids
+
+    def test_twenty_clients_ten_jobs_each(self):
+        with AppServer(["log-level=warn"]) as server:
+            device = os.path.join(server.folder, "out")
+            os.mkdir(device)
+            server.add_printer("Card", "file://" + device)
+            started = time.monotonic()
+            self.run_round(server, device, "first")
+            seconds = time.monotonic() - started
+            after_first = resident_kb(server.proc.pid)
+            self.run_round(server, device, "second")
+            after_second = resident_kb(server.proc.pid)
+            # The application has made the platform printer by now.
+            card = quorl_print(os.path.join(server.folder, "home"), "Card", SAMPLE,
+                               os.path.join(server.folder, "quorl.prn"))
+            print(f"200 jobs in {seconds:.1f} s; resident memory {after_first} kB after the first round, "
+                  f"{after_second} kB after the second")
+
+            files = sorted(os.listdir(device))
+            self.assertEqual(len(files), 2 * CLIENTS * JOBS_EACH)
+            for name in files:
+                with open(os.path.join(device, name), "rb") as f:
+                    self.assertEqual(f.read(), card, f"{name} is not one whole card")
+            self.assertLess(after_second - after_first, MEMORY_GROWTH_LIMIT_KB)
+
+
+if __name__ == "__main__":
+    unittest.main()
