@@ -8,6 +8,7 @@
 //   click {selector}           -> {url}             (a submit button: waits for the page it loads)
 //   dblclick {selector}        -> {url}             (waits for the page the double click loads)
 //   select {selector, value}   -> {}               (chooses an option of a list)
+//   upload {selector, path}    -> {}               (a file input's file)
 //   key {key}                  -> {url}             (a key pressed on the page; waits for a page it loads)
 //   fill {selector, value}     -> {}
 //   drag {selector, fraction}  -> {}               (the mouse drags a range input's thumb)
@@ -72,6 +73,7 @@ const commands = {
         await Promise.all([page.waitForEvent("load"), page.locator(c.selector).first().dblclick()]);
         return { url: page.url() };
     },
+    upload: async (c) => { await page.locator(c.selector).first().setInputFiles(c.path); return {}; },
     select: async (c) => { await page.locator(c.selector).first().selectOption(c.value); return {}; },
     key: async (c) => {
         await Promise.all([page.waitForEvent("load"), page.keyboard.press(c.key)]);

@@ -74,6 +74,9 @@ class Browser:
     def select(self, selector, value):
         self.command("select", selector=selector, value=value)
 
+    def upload(self, selector, path):
+        self.command("upload", selector=selector, path=path)
+
     def key(self, key):
         return self.command("key", key=key)["url"]
 

@@ -9,7 +9,7 @@ import zlib
 
 
 def png_rows(data):
-    """An 8-bit RGB or RGBA PNG as rows of (r, g, b) tuples."""
+    """An 8-bit grey, grey-alpha, RGB or RGBA PNG as rows of (r, g, b) tuples."""
     if data.startswith(b"data:"):
         data = base64.b64decode(data.split(b",", 1)[1])
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
@@ -19,8 +19,8 @@ def png_rows(data):
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), f"depth {depth} colour type {colour}"
-            channels = 3 if colour == 2 else 4
+            assert depth == 8 and colour in (0, 2, 4, 6), f"depth {depth} colour type {colour}"
+            channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
@@ -44,7 +44,10 @@ def png_rows(data):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        if channels < 3:
+            rows.append([(line[x * channels],) * 3 for x in range(width)])
+        else:
+            rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
         previous = line
     return rows
 

@@ -234,6 +234,38 @@ class ImageAdjustmentsTest(DriverPagesCase):
         self.assertEqual((self.label(INTENSITY_LABEL), self.label(CONTRAST_LABEL)), (str(intensity), str(contrast)))
         self.browser.key("Escape")
 
+    def test_an_uploaded_picture_is_shown_as_the_printer_prints_it(self):
+        self.browser.goto(self.url("Kept", "adjustments"))
+        intensity = self.drag(INTENSITY, 0.75)
+        self.browser.upload("input[name=picture]", appserver.SAMPLE)
+        self.browser.click("button[name=print-preview]")
+        self.browser.screenshot("image-adjustments-printed")
+        self.assertIn(f"intensity {intensity}, contrast 0", self.browser.text("figure.quorl-print figcaption"))
+        shown = pictures.png_rows(self.browser.evaluate("document.querySelector('img.quorl-print-preview').src").encode())
+        # The same picture printed by quorl print at those values, its card as the virtual printer renders it.
+        folder = tempfile.mkdtemp(dir=self.server.folder)
+        self.quorl_job("Kept", "--intensity", str(intensity), "--preview", os.path.join(folder, "card-%d.png"))
+        with open(os.path.join(folder, "card-1.png"), "rb") as f:
+            self.assertEqual(shown, pictures.png_rows(f.read()))
+        # The dialog is still open, at its values.
+        self.assertEqual(self.label(INTENSITY_LABEL), str(intensity))
+
+        refused = [("not-a-picture.png", b"plain text, not a picture\n", ".quorl-print-error",
+                    "The picture was not printed: the picture: not a picture quorl can read"),
+                   ("just-too-big.png", b"\0" * (1 << 20), ".quorl-print-error", "larger than the 1023 KiB"),
+                   ("huge.png", b"\0" * (3 << 20), ".banner", "larger than the printer's pages take")]
+        for name, content, where, words in refused:
+            with self.subTest(upload=name):
+                path = os.path.join(folder, name)
+                with open(path, "wb") as f:
+                    f.write(content)
+                self.browser.upload("input[name=picture]", path)
+                self.browser.click("button[name=print-preview]")
+                self.assertIn(words, self.browser.text(where))
+                self.assertEqual(self.browser.count("img.quorl-print-preview"), 0)
+        # Uploads do not stay behind in the application's folder for temporary files.
+        self.assertEqual([n for n in os.listdir(self.server.folder) if all(c in "0123456789abcdef" for c in n)], [])
+
     def test_escape_keeps_the_old_values(self):
         before = self.ipp_job("Kept")
         self.browser.goto(self.url("Kept", "adjustments"))
