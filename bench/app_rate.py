@@ -8,8 +8,7 @@ request to the last job's end. `quorl print` prints the same card JOBS times, on
 into a file. Both print the same bytes.
 
 Usage: bench/app_rate.py [--jobs N] [--clients N] [BUILD_DIR]   (default 100 jobs, 1 client,
-build/default). Jobs sent while another is about to end can meet libpappl 1.3.1's double
-start of a job, which may end the server; the script then says so and fails.
+build/default). A server that stops serving during the run fails the script.
 """
 import argparse
 import os

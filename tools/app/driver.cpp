@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "job_starts.h"
 #include "mapping.h"
 #include "picture_job.h"
 #include "raster_job.h"
@@ -78,6 +79,7 @@ void Identify(pappl_printer_t* printer, pappl_identify_actions_t, const char* me
 
 // A document in the driver's own format: there are no raw card jobs.
 bool RefuseRawJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
+    NoteJobThread(job);
     papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
     papplJobSetMessage(job, "Documents in %s are not taken; send a picture or a raster.", kDriverFormat);
     return false;

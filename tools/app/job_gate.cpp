@@ -1,6 +1,8 @@
 // job_gate.cpp — the printers' gates and the jobs they let through.
 #include "job_gate.h"
 
+#include "job_starts.h"
+
 #include <map>
 #include <string>
 
@@ -27,6 +29,7 @@ Gates& AllGates() {
 }  // namespace
 
 JobGate::JobGate(pappl_job_t* job) : printer_(papplPrinterGetName(papplJobGetPrinter(job))), id_(papplJobGetID(job)) {
+    NoteJobThread(job);
     Gates& gates = AllGates();
     {
         std::lock_guard guard(gates.lock);

@@ -3,7 +3,8 @@
 // PAPPL 1.3 can start two of a printer's jobs at once, and even one job twice, when many
 // clients submit together. A job holds its printer's gate for as long as it prints (the
 // printer's port sink is the printer's own, so two jobs would mix their cards); a job that
-// was already let through is not printed again.
+// was already let through is not printed again. The job checks of job_starts.h keep the library
+// from doing so; the gate is the guard behind them.
 #pragma once
 
 #include <memory>

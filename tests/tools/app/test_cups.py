@@ -17,17 +17,19 @@ CARD = ["-o", "media=om_card_54.1x86.1mm"]
 # mode: it sends print-color-mode=monochrome (four grey levels) and cannot ask for bi-level.
 GREY = ["--colour", "grey"]
 
-# name, lp options, the same job as quorl print options. CUPS 2.4's IPP backend sends a PNG
-# as it is with the options its queue knows (media, InputSlot, MediaType, ColorModel); it does
-# not pass orientation-requested, print-darkness, copies or the vendor attributes on.
+# name, lp options, the same job as quorl print options, cards. CUPS 2.4's IPP backend sends a PNG
+# as it is with the options its queue knows (media, InputSlot, MediaType, ColorModel) and the
+# copies; it does not pass orientation-requested, print-darkness or the vendor attributes on.
 CASES = [
-    ("queue defaults", [], GREY),
-    ("card size", CARD, GREY),
-    ("tray", [*CARD, "-o", "InputSlot=Tray1"], [*GREY, "--source", "tray"]),
-    ("paper ticket", ["-o", "MediaType=Stationery"], [*GREY, "--ticket"]),
-    ("grey asked for", ["-o", "ColorModel=Gray"], GREY),
+    ("queue defaults", [], GREY, 1),
+    ("card size", CARD, GREY, 1),
+    ("tray", [*CARD, "-o", "InputSlot=Tray1"], [*GREY, "--source", "tray"], 1),
+    ("paper ticket", ["-o", "MediaType=Stationery"], [*GREY, "--ticket"], 1),
+    ("grey asked for", ["-o", "ColorModel=Gray"], GREY, 1),
     ("tray and ticket", [*CARD, "-o", "InputSlot=Tray1", "-o", "MediaType=Stationery"],
-     [*GREY, "--source", "tray", "--ticket"]),
+     [*GREY, "--source", "tray", "--ticket"], 1),
+    ("three copies from the tray", [*CARD, "-n", "3", "-o", "InputSlot=Tray1"],
+     [*GREY, "--copies", "3", "--source", "tray"], 3),
 ]
 
 
@@ -75,7 +77,7 @@ class CupsTest(unittest.TestCase):
 
     def test_lp_options_give_quorl_print_bytes(self):
         home = os.path.join(self.app.folder, "home")
-        for name, lp_options, quorl_options in CASES:
+        for name, lp_options, quorl_options, cards in CASES:
             with self.subTest(name):
                 got = self.print_with_cups(name, lp_options)
                 expected = quorl_print(home, "Card", SAMPLE, os.path.join(self.app.folder, "quorl.prn"),
@@ -88,7 +90,7 @@ class CupsTest(unittest.TestCase):
                         f.write(got)
                     viewed = subprocess.run([QUORL, "view", job], cwd=view, capture_output=True, text=True)
                     self.assertEqual(viewed.returncode, 0, viewed.stderr)
-                    self.assertEqual(len([n for n in os.listdir(view) if n.startswith("card-")]), 1)
+                    self.assertEqual(len([n for n in os.listdir(view) if n.startswith("card-")]), cards, name)
 
 
 if __name__ == "__main__":

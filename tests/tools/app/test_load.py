@@ -1,5 +1,6 @@
 """Load: 20 clients send 10 one-card jobs each at the same time; every card arrives, each job's
-bytes whole and in one piece, and the server's memory stays steady from one round to the next."""
+bytes whole and in one piece, and the server's memory stays steady from one round to the next
+once the first has warmed it up."""
 import os
 import threading
 import time
@@ -11,7 +12,8 @@ CLIENTS = 20
 JOBS_EACH = 10
 SERVER_ERROR_BUSY = 0x0507
 BUSY_RETRY_SECONDS = 0.01
-# What a second round of 200 jobs may add to the server's resident memory.
+ROUNDS = ("first", "second", "third")
+# What a round of 200 jobs after the first two may add to the server's resident memory.
 MEMORY_GROWTH_LIMIT_KB = 16 * 1024
 
 
@@ -67,28 +69,36 @@ class LoadTest(unittest.TestCase):
         return ids
 
     def test_twenty_clients_ten_jobs_each(self):
+        # Under the sanitizers resident memory is mostly theirs (shadow memory, quarantine, the
+        # state of every client thread), so there the leak check at the server's exit stands in
+        # for the memory check, and one round is enough.
+        sanitized = "ASAN_OPTIONS" in os.environ
+        rounds = ROUNDS[:1] if sanitized else ROUNDS
         with AppServer(["log-level=warn"]) as server:
             device = os.path.join(server.folder, "out")
             os.mkdir(device)
             server.add_printer("Card", "file://" + device)
-            started = time.monotonic()
-            self.run_round(server, device, "first")
-            seconds = time.monotonic() - started
-            after_first = resident_kb(server.proc.pid)
-            self.run_round(server, device, "second")
-            after_second = resident_kb(server.proc.pid)
+            seconds, resident = [], []
+            for round_name in rounds:
+                started = time.monotonic()
+                self.run_round(server, device, round_name)
+                seconds.append(time.monotonic() - started)
+                resident.append(resident_kb(server.proc.pid))
             # The application has made the platform printer by now.
             card = quorl_print(os.path.join(server.folder, "home"), "Card", SAMPLE,
                                os.path.join(server.folder, "quorl.prn"))
-            print(f"200 jobs in {seconds:.1f} s; resident memory {after_first} kB after the first round, "
-                  f"{after_second} kB after the second")
+            print(f"200 jobs in {seconds[0]:.1f} s; resident memory after each round (kB): {resident}")
 
             files = sorted(os.listdir(device))
-            self.assertEqual(len(files), 2 * CLIENTS * JOBS_EACH)
+            self.assertEqual(len(files), len(rounds) * CLIENTS * JOBS_EACH)
             for name in files:
                 with open(os.path.join(device, name), "rb") as f:
                     self.assertEqual(f.read(), card, f"{name} is not one whole card")
-            self.assertLess(after_second - after_first, MEMORY_GROWTH_LIMIT_KB)
+            if not sanitized:
+                self.assertLess(resident[2] - resident[1], MEMORY_GROWTH_LIMIT_KB, resident)
+            proc = server.proc
+            server.stop()
+            self.assertEqual(proc.returncode, 0, "the server did not end cleanly")
 
 
 if __name__ == "__main__":
