@@ -1,6 +1,8 @@
 // Fuzz target: the interface driver's preview picture loader on a file of any content —
 // the packed DIB it gives back holds its header, its colour table and whole rows, bottom
 // row first, in a block of exactly that size; whatever it refuses leaves no memory behind.
+// What it loads then goes through the image adjustments dialog's preview steps, the
+// intensity mapping and the contrast curve, in place, for a few slider values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dib/dib.h"
 #include "fuzz/fuzz_input.h"
 #include "qtesthooks.h"
 #include "winbase.h"
@@ -18,6 +21,10 @@
 namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
+// Pictures of up to this many bytes of rows also go through the preview steps.
+constexpr DWORD kPreviewStepBytes = 4u << 20;
+// Intensity and contrast pairs of the preview steps: the ends, the middle and one between.
+constexpr LONG kSliderValues[][2] = {{-100, -100}, {0, 0}, {30, -20}, {100, 100}};
 
 // The file the loader reads, in memory where the system has a memory file system, removed
 // when the run ends.
@@ -58,6 +65,31 @@ void CheckDib(HGLOBAL block) {
     GlobalUnlock(block);
 }
 
+// The dialog's preview steps on a copy of the loaded block of exactly its size, for each
+// pair of slider values; every read and write must stay within the stated rows.
+void RunPreviewSteps(HGLOBAL block) {
+    const auto* loaded = static_cast<const BYTE*>(GlobalLock(block));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, loaded, sizeof header);
+    if (header.biSizeImage > kPreviewStepBytes) {
+        GlobalUnlock(block);
+        return;
+    }
+    const std::vector<BYTE> base(loaded, loaded + GlobalSize(block));
+    GlobalUnlock(block);
+    const std::size_t pixels = kInfoHeaderSize + std::size_t{4} * DibColorCount(base.data());
+    for (const auto& [intensity, contrast] : kSliderValues) {
+        std::vector<BYTE> working = base;
+        auto* workingHeader = reinterpret_cast<BITMAPINFOHEADER*>(working.data());
+        ToneTable table;
+        BuildIntensityTable(table, intensity);
+        BitmapView view{};
+        MakeBitmapView(workingHeader, working.data() + pixels, &view);
+        MapChannels(table, table, table, &view, &view);
+        AdjustContrastPreview(contrast, contrast, contrast, workingHeader, working.data() + pixels);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -76,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string wide(path.begin(), path.end());
     if (HGLOBAL block = LoadDib(reinterpret_cast<LPCWSTR>(wide.c_str()))) {
         CheckDib(block);
+        RunPreviewSteps(block);
         GlobalFree(block);
     }
     fuzz::Require(qtest::OutstandingAllocations() == 0, "nothing the loader took is left");
+    fuzz::Require(qtest::OpenFileCount() == 0, "the file is closed again");
     return 0;
 }
