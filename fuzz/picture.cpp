@@ -23,6 +23,11 @@ constexpr long kDpiLong = 312;
 constexpr long kDpiShort = 296;
 // What the streaming decoder finds already read; it asks for the rest a few rows at a time.
 constexpr std::size_t kHeadBytes = 256;
+// Pictures whose header gives more pixels are probed but not decoded: a few header bytes
+// that claim a large picture cost the decoder its whole picture's memory and time, which
+// would slow the run a hundredfold for code that does not depend on the size. The size
+// limits themselves (kMaxImageSide, kMaxImagePixels) have unit tests.
+constexpr std::uint64_t kMaxFuzzPixels = std::uint64_t{1} << 20;
 
 // Every placement of a decoded picture lies inside the picture and inside the page.
 void CheckPlacements(long width, long height) {
@@ -68,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ImageInfo info;
     std::string probeError;
     const bool probed = ProbeImage(bytes, &info, &probeError);
+    if (probed && static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height) > kMaxFuzzPixels)
+        return 0;
     Picture picture;
     std::string error;
     // As stored: the probe gives the size before any EXIF turn, and a PDF page's in points,

@@ -10,7 +10,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libfreetype-dev fonts-dejavu-core  # the user interface's text and its font
           libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev  # the other picture formats, EXIF
           man-db  # the test of the installed manual pages
-          libpappl-dev cups-daemon cups-client cups-ipp-utils python3 dpkg-dev file)  # the printer application and its tests
+          libpappl-dev cups-daemon cups-client cups-ipp-utils python3 dpkg-dev file  # the printer application and its tests
+          chromium nodejs)  # the browser tests (playwright-core from npm drives chromium)
 optional=(clang libclang-rt-14-dev)  # the fuzz targets (clang, libFuzzer); the build goes on without them
 if [[ "${1:-}" == "--bench" ]]; then
   optional+=(netpbm imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs hyperfine time)
@@ -39,3 +40,12 @@ mapfile -t need < <(missing "${packages[@]}")
 install "${need[@]}"
 mapfile -t want < <(missing "${optional[@]}")
 install "${want[@]}" || echo "setup: optional packages not installed: ${want[*]}"
+
+# npm comes with some builds of nodejs; Debian's own npm package only where the command is missing.
+command -v npm >/dev/null || install npm
+# The browser tests' driver, at the versions of tests/web/package-lock.json.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [[ ! -d "$web_tests/node_modules/playwright-core" ]]; then
+  echo "setup: installing playwright-core into tests/web"
+  npm ci --prefix "$web_tests" --no-audit --no-fund >/dev/null
+fi

@@ -64,7 +64,10 @@ void MapRow(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes
 
 // Pairs of bytes through one table, for when every byte of a row takes the same table:
 // the entry at the two bytes' value as a WORD in memory holds their two mapped bytes the
-// same way, so that a row goes through at half a lookup per byte.
+// same way, so that a row goes through at half a lookup per byte. The table (128 KiB) is
+// the one block of the image operations larger than a row, and lives for one call only:
+// the byte-by-byte mapping needs no more than the scratch row but takes about 1.7 times
+// as long on a card page (bench_dib, AdjustIntensity), so it is kept for unequal tables.
 constexpr std::size_t kPairCount = 65536;
 constexpr std::size_t kPairWordBytes = 8;  // bytes of a row read and written at a time
 

@@ -1,6 +1,8 @@
 // lines.cpp — the feed, lead and end-of-card pieces of both line streams.
 #include "common/vxprint/lines.h"
 
+#include <cstdio>
+
 #include "common/vxprint/vxprint.h"
 #include "winbase.h"
 
@@ -40,6 +42,19 @@ bool SendLead(HANDLE printer, int lead) {
 // Closes the card; sent once after its last line.
 bool SendEndOfCard(HANDLE printer) {
     return SendToPrinter(printer, kEndOfCard, sizeof kEndOfCard);  // end of card
+}
+
+// Each command is ESC and its text as printf writes it: "%y" and at least 4 characters,
+// "%x" and at least 2, sign included; the longest (-32768) fits the buffer.
+void SendAdjustCommands(HANDLE printer, const PrintheadInfo& head) {
+    const auto send = [printer](const char* format, SHORT value) {
+        char command[16];
+        command[0] = 0x1B;
+        const int textLength = std::snprintf(command + 1, sizeof command - 1, format, static_cast<int>(value));
+        SendToPrinter(printer, command, 1 + textLength);
+    };
+    if (head.yAdjust != 0) send("%%y%04i", head.yAdjust);  // vertical adjust
+    if (head.xAdjust != 0) send("%%x%02i", head.xAdjust);  // horizontal adjust
 }
 
 // Scans from the end, where lines usually trail off in white.

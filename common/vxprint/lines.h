@@ -1,7 +1,8 @@
-// lines.h — the pieces both line streams share (vxprint-internal): the feed and end-of-card
-// commands, the lead bytes and the limits of the one-byte line length.
+// lines.h — the pieces of the line streams (vxprint-internal): the feed, end-of-card and
+// position-adjust commands, the lead bytes and the limits of the one-byte line length.
 #pragma once
 
+#include "common/resolut/resolut.h"
 #include "wingdi.h"
 #include "windef.h"
 
@@ -27,6 +28,9 @@ bool SendFeed(HANDLE printer, BYTE count);
 bool SendLead(HANDLE printer, int lead);
 // Writes the end-of-card command.
 bool SendEndOfCard(HANDLE printer);
+// Writes the printhead's position-adjust commands that are due: vertical when yAdjust is
+// not 0, then horizontal when xAdjust is not 0. Their outcome does not matter to the card.
+void SendAdjustCommands(HANDLE printer, const PrintheadInfo& head);
 // Landscape lines are built eight at a time: the eight pixel columns that share a byte
 // (or a word) of every row, so that the page is read once and row by row.
 inline constexpr int kBlockLines = 8;

@@ -21,8 +21,6 @@ constexpr char kSource[] = "common\\vxprint";
 constexpr char kStreamName[] = "SendMonoPage";
 
 constexpr BYTE kLineCommand[] = {0x1B, 0x51};  // ESC Q
-constexpr char kVerticalAdjustFormat[] = "%%y%04i";
-constexpr char kHorizontalAdjustFormat[] = "%%x%02i";
 
 // Transposes an 8 x 8 bit matrix held with row 0 in the top byte and column 0 in the top
 // bit of each byte: afterwards byte c from the top holds column c, row 0 in its top bit.
@@ -59,14 +57,6 @@ bool ConvertToOneBit(BITMAPINFOHEADER& header, BYTE* bits, BYTE method, SHORT ga
             // drawn instead of the 24-bit memory read as dots.
             return ConvertByFloydSteinberg(&header, bits, &header, bits, gamma) != 0;
     }
-}
-
-// Sends one position-adjust command; its outcome does not matter to the card.
-void SendAdjustCommand(HANDLE printer, const char* format, SHORT value) {
-    char command[16];
-    command[0] = 0x1B;
-    const int textLength = std::snprintf(command + 1, sizeof command - 1, format, static_cast<int>(value));
-    SendToPrinter(printer, command, 1 + textLength);
 }
 
 // The lines of one card as they go out: the feeds owed and whether every write so far
@@ -191,8 +181,7 @@ BOOL SendMonoPage(PDEV* pdev) {
     }
 
     const HANDLE printer = pdev->hPrinter;
-    if (head.yAdjust != 0) SendAdjustCommand(printer, kVerticalAdjustFormat, head.yAdjust);    // vertical adjust
-    if (head.xAdjust != 0) SendAdjustCommand(printer, kHorizontalAdjustFormat, head.xAdjust);  // horizontal adjust
+    vxprint::SendAdjustCommands(printer, head);
 
     MonoLines lines{printer, lead, static_cast<BYTE>(head.lineSkipStart + 1), true};
     if (portrait) {

@@ -137,16 +137,20 @@ PLATFORM_API HFILE OpenFile(LPCSTR fileName, OFSTRUCT* info, UINT style) {
         std::lock_guard guard(f.lock);
         if (f.failOpen.Picks()) return Fail(info, ERROR_ACCESS_DENIED);
     }
+    // Opened without waiting (a FIFO without its other end would hold the caller), and only
+    // a regular file is kept: a folder, FIFO, device or socket is refused.
     int fd;
     do {
-        fd = open(path.c_str(), OpenFlags(style), 0600);
+        fd = open(path.c_str(), OpenFlags(style) | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENXIO) return Fail(info, ERROR_ACCESS_DENIED);  // a FIFO nobody reads
     if (fd < 0) return Fail(info, platform::kernel::OpenError(errno, path));
     struct stat status;
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
         return Fail(info, ERROR_ACCESS_DENIED);
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // An emptied file that was there before becomes owner-only as well.
     if ((style & OF_CREATE) && (status.st_mode & 07777) != 0600) fchmod(fd, 0600);
     OpenFiles& f = Files();

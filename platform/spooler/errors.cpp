@@ -27,8 +27,9 @@ DWORD ErrorFromErrno(int error, DWORD fallback) {
             return ERROR_FILE_EXISTS;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // beyond the file size this process may write
+            return ERROR_DISK_FULL;
         case EPIPE:
-        case EFBIG:
             return ERROR_WRITE_FAULT;
         default:
             return fallback;

@@ -95,7 +95,8 @@ DWORD StartJobPage(Job& job) {
 }
 
 // Ends a page: a direct job's buffered bytes go to the port now (a host port's sink is
-// told); a page that started and went out whole is counted and told to the watcher.
+// told); a page that started and reached the port is counted and told to the watcher (a
+// caller whose page failed drops the job without ending the page).
 DWORD EndJobPage(Job& job) {
     const DWORD status = job.direct ? job.port.EndPage() : DWORD{ERROR_SUCCESS};
     if (status == ERROR_SUCCESS && job.pageOpen) NotifyPageDone(job.id, ++job.pagesDone);

@@ -70,6 +70,12 @@ check "complete --halftone" $'threshold\nordered\ndiffusion\nstandard' "$(comple
 check "complete --resample n" "nearest" "$(complete_line quorl print --resample n)"
 check "complete printer default" $'Front Desk\nQUORL Card' "$(complete_line quorl printer default '')"
 check "complete set-data values" "Halftone setup" "$(complete_line quorl printer set-data 'QUORL Card' '')"
+check "complete quorl s" "settings" "$(complete_line quorl s)"
+check "complete printer pro" "properties" "$(complete_line quorl printer pro)"
+check "complete settings printer" $'Front Desk\nQUORL Card' "$(complete_line quorl settings '')"
+check "complete settings --ad" "--adjust" "$(complete_line quorl settings Desk --ad)"
+check "complete settings items" $'Orientation=\nSource=' "$(complete_line quorl settings Desk '')"
+check "complete print --as" "--ask" "$(complete_line quorl print --as)"
 
 if ((failures > 0)); then exit 1; fi
 echo "installed tree: manual pages, completion and program as expected"

@@ -77,13 +77,6 @@ const char* ColourModeKeyword(pappl_color_mode_t mode) { return KeywordOf(kColou
 const char* ContentKeyword(pappl_content_t content) { return KeywordOf(kContents, content); }
 const char* ScalingKeyword(pappl_scaling_t scaling) { return KeywordOf(kScalings, scaling); }
 
-// The printer's vendor defaults (NAME-default of its driver attributes), by attribute name.
-struct VendorDefaults {
-    std::string halftone;
-    std::string contrast;
-    std::string gamma;
-};
-
 VendorDefaults ReadVendorDefaults(pappl_printer_t* printer) {
     VendorDefaults defaults;
     ipp_t* attrs = papplPrinterGetDriverAttributes(printer);

@@ -8,6 +8,14 @@
 
 #include "mapping.h"
 
+// The printer's vendor defaults (NAME-default of its driver attributes) as their texts.
+struct VendorDefaults {
+    std::string halftone;
+    std::string contrast;
+    std::string gamma;
+};
+VendorDefaults ReadVendorDefaults(pappl_printer_t* printer);
+
 // The card job for the options on the printer (its vendor defaults fill in what the job
 // leaves out); `copies` false leaves one copy (PAPPL
 // repeats the pages of a raster job itself).

@@ -113,6 +113,20 @@ const NumberMapping* FindNumber(std::string_view attribute) {
     return found != kNumbers.end() ? &*found : nullptr;
 }
 
+std::span<const KeywordMapping> KeywordOfJob(std::string_view attribute, const CardJob& job) {
+    for (auto row = kKeywords.begin(); row != kKeywords.end();) {
+        if (row->attribute != attribute) {
+            ++row;
+            continue;
+        }
+        const std::span<const KeywordMapping> rows = FindKeyword(attribute, row->keyword);
+        if (std::all_of(rows.begin(), rows.end(), [&](const KeywordMapping& r) { return FieldValue(r.field, job) == r.value; }))
+            return rows;
+        row += static_cast<std::ptrdiff_t>(rows.size());
+    }
+    return {};
+}
+
 CardJob DefaultCardJob(const std::u16string& printer) {
     CardJob job;
     BuildDefaultDevmode(&job.devmode, printer.c_str());

@@ -73,6 +73,9 @@ CardJob DefaultCardJob(const std::u16string& printer);
 void ApplyField(CardField field, int value, CardJob* job);
 // The value of a field in the job (the Fit as its number for Fitting).
 int FieldValue(CardField field, const CardJob& job);
+// The rows of the attribute's first keyword whose every field holds in the job (the way
+// back from a device mode to IPP); none when no keyword of the attribute fits.
+std::span<const KeywordMapping> KeywordOfJob(std::string_view attribute, const CardJob& job);
 
 // The table as Markdown, for the README.
 std::string MappingMarkdown();

@@ -155,7 +155,10 @@ bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     if (raster == nullptr) return false;
     if (raster->repeated) return RepeatedJob(job, *raster->gate);
     std::string error;
-    const bool finished = raster->device.EndJob(raster->failed || papplJobIsCanceled(job), &error);
+    const CardDevice::Ending how = raster->failed             ? CardDevice::Ending::Failed
+                                  : papplJobIsCanceled(job) ? CardDevice::Ending::Cancelled
+                                                            : CardDevice::Ending::Done;
+    const bool finished = raster->device.EndJob(how, &error);
     if (!finished && !raster->failed) Fail(raster.get(), error);
     const CardJobEnd end = raster->failed ? CardJobEnd::Failed : CardJobEnd::Done;
     // The gate goes last, after the port.

@@ -10,9 +10,11 @@
 
 #include "card_port.h"
 #include "driver.h"
+#include "driver_defaults.h"
 #include "job_options.h"
 #include "picture_job.h"
 #include "printers.h"
+#include "web_pages.h"
 
 namespace {
 
@@ -37,15 +39,7 @@ struct SystemState {
 
 // A printer's defaults become its stored device mode in the printer store.
 void StoreDefaults(pappl_printer_t* printer, void*) {
-    const std::u16string name = PlatformPrinterName(printer);
-    std::string error;
-    if (!EnsurePlatformPrinter(name, &error)) {
-        papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Printer store: %s", error.c_str());
-        return;
-    }
-    PrinterChange change;
-    change.devmode = CardJobFromDefaults(printer, name).devmode;
-    if (!ChangePrinter(name, change, &error))
+    if (std::string error; !StorePrinterDefaults(printer, &error))
         papplLogPrinter(printer, PAPPL_LOGLEVEL_ERROR, "Printer store: %s", error.c_str());
 }
 
@@ -67,8 +61,11 @@ pappl_loglevel_t LogLevel(const char* text) {
     return PAPPL_LOGLEVEL_WARN;
 }
 
-// What every printer is told when it is made or loaded: its supplies.
-void SetUpPrinter(pappl_printer_t* printer, void*) { SetCardSupply(printer); }
+// What every printer is told when it is made or loaded: its supplies and the driver's pages.
+void SetUpPrinter(pappl_printer_t* printer, void*) {
+    SetCardSupply(printer);
+    AddDriverPages(printer);
+}
 
 }  // namespace
 

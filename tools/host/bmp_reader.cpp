@@ -169,6 +169,13 @@ bool ReadLayout(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, Bmp
         *error = "the BMP pixel data offset " + std::to_string(layout->pixelOffset) + " lies outside the file";
         return false;
     }
+    // The colour table lies between the headers and the pixels; a file without one would
+    // otherwise lend its pixel bytes as colours.
+    if (bits <= 8 && layout->paletteOffset + 4 * std::uint64_t{layout->paletteCount} > layout->pixelOffset) {
+        *error = "the BMP file has no room for its colour table of " + std::to_string(layout->paletteCount) +
+                 " entries before its pixels at offset " + std::to_string(layout->pixelOffset);
+        return false;
+    }
     if (layout->rle != 0) return true;  // run-length data is checked as it is decoded
     const std::uint64_t rowBits = std::uint64_t{bits} * static_cast<std::uint64_t>(width);
     layout->stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);

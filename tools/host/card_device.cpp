@@ -44,7 +44,7 @@ std::u16string DefaultDriverPath() { return PathBesideProgram(kDriverFileName); 
 CardDevice::~CardDevice() {
     if (jobOpen_) {
         std::string ignored;
-        EndJob(true, &ignored);
+        EndJob(Ending::Failed, &ignored);
     }
     Close();
 }
@@ -217,19 +217,24 @@ bool CardDevice::PrintCard(const Picture& picture, const Placement& placement, s
         ok = driver_.sendPage(surfobj_) != FALSE;
         if (!ok) *error = LastReason("the printer took fewer bytes than were sent");
     }
-    // A direct printer may hand the page to its port only now, so the card is out only when
-    // the page ends well.
-    if (EndPagePrinter(printer_) == FALSE && ok) {
+    // A card that failed is not ended: the job is dropped, and the spooler counts only the
+    // pages that ended. A direct printer may hand the page to its port only at its end, so
+    // the card is out only when the page ends well.
+    if (ok && EndPagePrinter(printer_) == FALSE) {
         *error = LastReason("the page could not be ended");
         ok = false;
     }
     return ok;
 }
 
-bool CardDevice::EndJob(bool aborted, std::string* error) {
+bool CardDevice::EndJob(Ending how, std::string* error) {
     if (!jobOpen_) return true;
     jobOpen_ = false;
-    driver_.endDoc(surfobj_, aborted ? ED_ABORTDOC : 0);
+    driver_.endDoc(surfobj_, how != Ending::Done ? ED_ABORTDOC : 0);
+    if (how == Ending::Failed) {
+        AbortPrinter(printer_);
+        return true;
+    }
     if (EndDocPrinter(printer_) == FALSE) {
         *error = PrinterLabel(printerName_) + ": the job could not be finished: " + LastReason("no reason was given");
         return false;

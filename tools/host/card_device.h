@@ -39,11 +39,17 @@ public:
     // is empty. False with the reason (the port or file could not be opened...).
     bool StartJob(const std::u16string& outputFile, std::string* error);
     // One card: a spooler page, the driver's page start, the picture drawn into the page,
-    // the page sent and the spooler page ended. False with the reason.
+    // the page sent and the spooler page ended. False with the reason; a card that failed
+    // leaves its spooler page open (the job is then dropped).
     bool PrintCard(const Picture& picture, const Placement& placement, std::string* error);
-    // Ends the document in the driver and in the spooler; `aborted` tells the driver that
-    // the job stops early. False with the reason when the spooler could not finish it.
-    bool EndJob(bool aborted, std::string* error);
+    // How a job ends: whole, cancelled after its last whole card (both ended in the spooler,
+    // so that a file port receives them), or dropped after a failure (AbortPrinter: a file
+    // port keeps its old file).
+    enum class Ending { Done, Cancelled, Failed };
+    // Ends the document in the driver and in the spooler; the driver hears that the job
+    // stops early unless it is Done. False with the reason when the spooler could not
+    // finish it.
+    bool EndJob(Ending how, std::string* error);
 
     // The printer's port as the spooler keeps it, for messages; empty when it cannot be read.
     std::u16string PortName() const;

@@ -14,6 +14,7 @@ std::string ErrorText(DWORD code) {
         case ERROR_OUTOFMEMORY: return "not enough memory";
         case ERROR_INVALID_DATA: return "its stored form cannot be read";
         case ERROR_WRITE_FAULT: return "write error";
+        case ERROR_DISK_FULL: return "no room left on the disk or device";
         case ERROR_READ_FAULT: return "read error";
         case ERROR_NOT_SUPPORTED: return "not supported";
         case ERROR_FILE_EXISTS:
@@ -29,9 +30,13 @@ std::string ErrorText(DWORD code) {
         case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name already exists";
         case ERROR_UNKNOWN_PRINTER_DRIVER: return "unknown printer driver";
         case ERROR_DLL_INIT_FAILED: return "the library refused to load";
-        case ERROR_CANCELLED: return "cancelled";
+        case ERROR_CANCELLED:
+        case ERROR_PRINT_CANCELLED: return "cancelled";
+        case ERROR_NOT_READY: return "printer not connected";
+        case ERROR_UNKNOWN_PORT:
+            return "a Windows port name, which this system has no port of; give a device (/dev/usb/lp0) or a file "
+                   "(FILE:card.prn)";
         case ERROR_BAD_PATHNAME: return "it is inside quorl's own folder, which jobs are never written to";
-        case ERROR_UNKNOWN_PORT: return "no such port";
         default: return "error " + std::to_string(code);
     }
 }

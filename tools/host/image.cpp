@@ -111,6 +111,16 @@ bool ProbeImage(std::span<const std::uint8_t> bytes, ImageInfo* info, std::strin
     return ProbeImageHead(bytes, bytes.size(), info, error);
 }
 
+namespace {
+
+// Whether the first bytes are those of a format quorl reads.
+bool IsKnownFormat(std::span<const std::uint8_t> head) {
+    return IsPng(head) || IsJpeg(head) || IsBmp(head) || IsPnm(head) || IsGif(head) || IsTiff(head) ||
+           IsWebP(head) || IsPdf(head);
+}
+
+}  // namespace
+
 bool ProbeImageHead(std::span<const std::uint8_t> head, std::uint64_t fileSize, ImageInfo* info, std::string* error) {
     if (IsPng(head)) return ProbePng(head, info, error);
     if (IsJpeg(head)) return ProbeJpeg(head, info, error);
@@ -195,8 +205,9 @@ public:
     // Appends the next bytes to `bytes` until it holds `most` bytes or the file ends; false
     // with the reason (a read error, no memory, a file larger than kMaxImageFileBytes).
     bool Append(ByteBuffer* bytes, std::uint64_t most, std::string* error) {
-        const std::uint64_t limit = known_ > 0 ? std::min<std::uint64_t>(most, kMaxImageFileBytes + 1)
-                                               : kMaxImageFileBytes + 1;
+        // A file without a known size (a pipe, /dev/zero) is read no further than asked
+        // either: its head is looked at before memory is taken for the rest.
+        const std::uint64_t limit = std::min<std::uint64_t>(most, kMaxImageFileBytes + 1);
         try {
             std::uint64_t piece = known_ > 0 ? known_ + 1 - std::min<std::uint64_t>(known_, read_) : kReadPiece;
             while (bytes->size() < limit) {
@@ -235,6 +246,7 @@ public:
     // The file's size as far as it is known: its size when it was opened, or the bytes read
     // so far when that was none or the file has grown.
     std::uint64_t Size() const { return std::max(known_, read_); }
+    bool SizeKnown() const { return known_ > 0; }
 
 private:
     static std::string TooLarge() {
@@ -259,7 +271,17 @@ bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* erro
                    std::uint64_t* fileSize) {
     ImageFile file;
     bytes->clear();
-    if (!file.Open(path, error) || !file.Append(bytes, most, error)) return false;
+    if (!file.Open(path, error)) return false;
+    // A stream (a pipe, /dev/zero) tells no size: its first bytes must show a picture
+    // before memory is taken for the rest.
+    if (!file.SizeKnown() && most > kProbeBytes) {
+        if (!file.Append(bytes, kProbeBytes, error)) return false;
+        if (bytes->size() == kProbeBytes && !IsKnownFormat(*bytes)) {
+            *error = UnknownFormat();
+            return false;
+        }
+    }
+    if (!file.Append(bytes, most, error)) return false;
     if (fileSize != nullptr) *fileSize = file.Size();
     return true;
 }
@@ -270,7 +292,8 @@ bool ProbeImageFile(const std::string& path, ImageInfo* info, std::string* error
     if (!ReadImageFile(path, &head, error, kProbeBytes, &fileSize)) return false;
     std::string headError;
     if (ProbeImageHead(head, fileSize, info, &headError)) return true;
-    if (head.size() >= fileSize) {
+    // The first bytes tell the format: what is no picture at all is refused on them.
+    if (head.size() >= fileSize || !IsKnownFormat(head)) {
         *error = headError;
         return false;
     }

@@ -116,8 +116,7 @@ bool IsStreamPath(const std::string& path);
 // The path as messages name it ("standard input" for "-").
 std::string PictureName(const std::string& path);
 
-// Reads a whole file ("-": standard input), or its first `most` bytes when its size is
-// known (a regular file);
+// Reads a whole file ("-": standard input), or its first `most` bytes;
 // false with the reason ("No such file or directory"). `fileSize`, when given, receives the
 // size of the whole file.
 bool ReadImageFile(const std::string& path, ByteBuffer* bytes, std::string* error,

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "image_readers.h"
 
@@ -231,6 +233,35 @@ bool BeginRead(std::span<const std::uint8_t> bytes, PngImage* png, std::string* 
     return CheckImageSize(png->get()->width, png->get()->height, error);
 }
 
+// A palette picture: read as indices and its palette (laid on white), each index checked
+// to name an entry of the palette, then turned into blue, green, red.
+bool DecodePalette(PngImage* png, Picture* picture, std::string* error) {
+    png_image* image = png->get();
+    image->format = PNG_FORMAT_BGR_COLORMAP;
+    const png_color white = {255, 255, 255};
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(picture->width) * picture->height);
+    std::vector<std::uint8_t> palette(PNG_IMAGE_COLORMAP_SIZE(*image));
+    if (png_image_finish_read(image, &white, indices.data(), static_cast<png_int_32>(picture->width),
+                              palette.data()) == 0) {
+        *error = "bad PNG data: " + png->Message();
+        return false;
+    }
+    const unsigned entries = image->colormap_entries;
+    for (long y = 0; y < picture->height; ++y) {
+        const std::uint8_t* from = &indices[static_cast<std::size_t>(y) * picture->width];
+        std::uint8_t* to = picture->Row(y);
+        for (long x = 0; x < picture->width; ++x) {
+            if (from[x] >= entries) {
+                *error = "bad PNG data: a pixel refers to colour " + std::to_string(from[x] + 1) +
+                         " of a palette of " + std::to_string(entries);
+                return false;
+            }
+            std::memcpy(to + 3 * x, &palette[3 * std::size_t{from[x]}], 3);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsPng(std::span<const std::uint8_t> bytes) {
@@ -249,6 +280,7 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::strin
     PngImage png;
     if (!BeginRead(bytes, &png, error)) return false;
     if (!AllocatePicture(png.get()->width, png.get()->height, picture, error)) return false;
+    if ((png.get()->format & PNG_FORMAT_FLAG_COLORMAP) != 0) return DecodePalette(&png, picture, error);
     png.get()->format = PNG_FORMAT_BGR;
     const png_color white = {255, 255, 255};
     if (png_image_finish_read(png.get(), &white, picture->pixels.data(), static_cast<png_int_32>(picture->stride),

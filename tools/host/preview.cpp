@@ -82,6 +82,15 @@ bool JobFileFor(const std::u16string& printer, const std::u16string& output, std
     return true;
 }
 
+bool CheckPreviewPattern(const std::string& pattern, std::string* error) {
+    // The name of a second card shows where every card file goes.
+    const std::string name = vprint::CardFileName(pattern, 1, 2);
+    std::string reason;
+    if (vprint::CheckOutputFile(name, &reason)) return true;
+    *error = "--preview: " + name + ": " + reason;
+    return false;
+}
+
 bool WriteJobPreview(const std::string& jobPath, const std::string& pattern, bool landscape, bool checkJob,
                      std::string* error) {
     std::vector<std::uint8_t> bytes;

@@ -9,6 +9,10 @@
 // device or a port without a file).
 bool JobFileFor(const std::u16string& printer, const std::u16string& output, std::string* path, std::string* error);
 
+// Whether the preview's card files can be written where the pattern puts them, checked
+// before a card is sent: false with "--preview: NAME: <reason>".
+bool CheckPreviewPattern(const std::string& pattern, std::string* error);
+
 // Reads the job file and writes each card as the page it was printed from, to the names
 // the pattern gives (its "%d" is the card's number). False with the first problem: a file
 // that could not be written, or (when `checkJob`) a check of the job's bytes that failed;

@@ -6,9 +6,12 @@
 
 #include "card_device.h"
 #include "image.h"
+#include "job_target.h"
 #include "printers.h"
 #include "resample.h"
+#include "splhost.h"
 #include "ui_driver.h"
+#include "wide.h"
 
 namespace {
 
@@ -18,6 +21,40 @@ constexpr double kPointsPerInch = 72.0;
 std::string CardsOf(int sent, int total) {
     return std::to_string(sent) + " of " + std::to_string(total) + (total == 1 ? " card" : " cards");
 }
+
+// What the spooler tells while the job runs, handed to the hooks.
+struct Watch {
+    const JobHooks* hooks = nullptr;
+    int total = 0;
+    int pages = 0;  // whole pages (cards, copies counted) so far
+};
+
+// Hears the spooler for the length of one job.
+class JobWatch {
+public:
+    explicit JobWatch(Watch* watch) {
+        const SPLHOST_WATCH callbacks{&Waiting, &PageDone, watch};
+        SplHostWatchJobs(&callbacks);
+    }
+    ~JobWatch() { SplHostWatchJobs(nullptr); }
+    JobWatch(const JobWatch&) = delete;
+    JobWatch& operator=(const JobWatch&) = delete;
+
+private:
+    static void Waiting(void* context, LPCWSTR port, DWORD reason) {
+        const auto* watch = static_cast<const Watch*>(context);
+        if (!watch->hooks->waiting) return;
+        const std::string name = WideToUtf8(port != nullptr ? std::u16string_view(port) : std::u16string_view());
+        watch->hooks->waiting("waiting for " + name + ": " +
+                              (reason == SPLHOST_WAIT_NO_READER ? "nothing reads from it yet"
+                                                                : "another job is printing on it"));
+    }
+    static void PageDone(void* context, DWORD, DWORD pages) {
+        auto* watch = static_cast<Watch*>(context);
+        watch->pages = static_cast<int>(pages);
+        if (watch->hooks->cardSent) watch->hooks->cardSent(watch->pages, watch->total);
+    }
+};
 
 // A picture of the job as the first look found it. A stream (standard input, a pipe) is
 // read whole then and decoded from `held`, as it cannot be read a second time.
@@ -98,6 +135,13 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     if (std::string error; !CheckCardSettings(request.settings, &error)) return refuse(JobEnd::Refused, error);
     if (request.images.empty()) return refuse(JobEnd::Refused, "no picture to print");
 
+    // The job must not write over one of its own pictures: refused before any is read.
+    JobTarget target;
+    if (std::string error; !FindJobTarget(request.printer, request.output, &target, &error))
+        return refuse(JobEnd::Refused, error + "; nothing was sent");
+    if (const std::string same = PictureThatIsTarget(request.images, target); !same.empty())
+        return refuse(JobEnd::Refused, same + ": it is the file the job would be written to; nothing was sent");
+
     // Every picture is looked at before the first byte goes out.
     std::vector<JobPicture> pictures(request.images.size());
     int cards = 0;
@@ -114,19 +158,18 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
     DriverDevmode devmode;
-    // The device mode as an application gets it from the interface driver (its defaults and
-    // the printer's stored ones, after the sheet when asked), with the job's options on top.
-    UiDriver ui;
     if (request.devmode) {
         devmode = *request.devmode;
     } else {
+        // The device mode as an application gets it from the interface driver (its defaults and
+        // the printer's stored ones, after the sheet when asked), with the job's options on top.
+        UiDriver ui;
         if (std::string error; !ui.Load(PathBesideFile(driverPath, u"quorlui.so"), &error))
             return refuse(JobEnd::Refused, error + "; nothing was sent");
         std::string settingsError;
         switch (ApplicationDevmode(ui, request.printer, request.ask, &devmode, &settingsError)) {
             case SheetOutcome::Ok: break;
-            case SheetOutcome::Cancelled:
-                return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
+            case SheetOutcome::Cancelled: return refuse(JobEnd::Refused, "the settings were cancelled; nothing was sent");
             case SheetOutcome::Failed: return refuse(JobEnd::Refused, settingsError + "; nothing was sent");
         }
         ApplyCardSettings(request.settings, &devmode);
@@ -134,14 +177,19 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     CardDevice device;
     if (std::string error; !device.Open(driverPath, request.printer, &devmode, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
-    if (hooks.stopRequested && hooks.stopRequested()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
+    const auto stopped = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
+    if (stopped()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
+    Watch watch{&hooks, result.cardsTotal, 0};
+    const JobWatch listening(&watch);
     if (std::string error; !device.StartJob(request.output, &error)) {
         std::string ignored;
-        device.EndJob(true, &ignored);
-        return refuse(JobEnd::NotStarted, error + "; nothing was sent");
+        device.EndJob(CardDevice::Ending::Failed, &ignored);
+        return refuse(stopped() ? JobEnd::Stopped : JobEnd::NotStarted,
+                      stopped() ? "interrupted; nothing was sent" : error + "; nothing was sent");
     }
 
     std::string failure;
+    bool sendFailed = false;  // a card could not be sent (rather than read)
     // The file and the picture keep their memory from card to card.
     ByteBuffer bytes;
     Picture picture;
@@ -156,15 +204,15 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             std::string error;
             if (!ReadImageFile(job.path, &job.held, &error)) {
                 result.end = JobEnd::Failed;
-                failure = name + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
+                failure = name + ": " + error;
                 break;
             }
             job.isHeld = true;
         }
         for (int page = 0; page < job.info.pages && failure.empty(); ++page) {
-            if (hooks.stopRequested && hooks.stopRequested()) {
+            if (stopped()) {
                 result.end = JobEnd::Stopped;
-                failure = "interrupted; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
+                failure = "interrupted";
                 break;
             }
             std::string error;
@@ -181,7 +229,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             if (!decoded) {
                 result.end = JobEnd::Failed;
                 result.badPicture = true;
-                failure = card + ": " + error + "; the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
+                failure = card + ": " + error;
                 break;
             }
             // Nearest-pixel scaling is done here, so that the engine draws one to one.
@@ -189,35 +237,45 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             if (!pdf && request.resample == Resample::Nearest && !request.dots) {
                 if (!ResampleNearest(picture, &placement, &scaled, &error)) {
                     result.end = JobEnd::Failed;
-                    failure = card + ": " + error + "; the job was ended after " +
-                              CardsOf(result.cardsSent, result.cardsTotal);
+                    failure = card + ": " + error;
                     break;
                 }
                 drawn = &scaled;
             }
             if (!device.PrintCard(*drawn, placement, &error)) {
-                result.end = JobEnd::Failed;
-                failure = PrinterLabel(request.printer) + ": sending " + card + " failed: " + error + "; " +
-                          CardsOf(result.cardsSent, result.cardsTotal) + " went out whole";
+                // A cancel refuses the next page start, and the copies after it fail.
+                result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
+                failure = result.end == JobEnd::Stopped
+                              ? "interrupted"
+                              : PrinterLabel(request.printer) + ": sending " + card + " failed: " + error;
+                sendFailed = result.end == JobEnd::Failed;
                 break;
             }
-            // The driver sends all copies of a picture or reports it failed, so copies count together.
-            result.cardsSent += copies;
-            if (hooks.cardSent) hooks.cardSent(result.cardsSent, result.cardsTotal);
         }
         if (!failure.empty()) break;
         job.held.clear();
         job.held.shrink_to_fit();
     }
     std::string error;
-    const bool finished = device.EndJob(!failure.empty(), &error);
-    if (!failure.empty()) {
-        result.message = failure;
-        return result;
+    const CardDevice::Ending how = result.end == JobEnd::Failed    ? CardDevice::Ending::Failed
+                                  : result.end == JobEnd::Stopped ? CardDevice::Ending::Cancelled
+                                                                  : CardDevice::Ending::Done;
+    const bool finished = device.EndJob(how, &error);
+    // Cards reach a file, or a queued printer, only with a job that was ended; a device as
+    // each of its pages ends. The cards counted are the pages the spooler saw end.
+    const bool atTheEnd = target.WholeAtTheEnd();
+    result.cardsSent = atTheEnd && (how == CardDevice::Ending::Failed || !finished) ? 0 : watch.pages;
+    const std::string reached =
+        target.file && result.cardsSent == 0
+            ? "nothing reached " + target.path +
+                  (target.existed ? ", which was left as it was" : ", which was not made")
+        : sendFailed ? CardsOf(result.cardsSent, result.cardsTotal) + " went out whole"
+                     : "the job was ended after " + CardsOf(result.cardsSent, result.cardsTotal);
+    if (result.end == JobEnd::Failed) return refuse(JobEnd::Failed, failure + "; " + reached);
+    if (!finished) {
+        return refuse(JobEnd::Failed, error + "; " + (atTheEnd ? reached : "the cards may not have reached the printer"));
     }
-    // The spooler may hold the cards until the end (a queued printer), so none of them is
-    // known to have arrived.
-    if (!finished) return refuse(JobEnd::Failed, error + "; the cards may not have reached the printer");
+    if (result.end == JobEnd::Stopped) return refuse(JobEnd::Stopped, failure + "; " + reached);
     if (request.output.empty()) result.port = device.PortName();
     return result;
 }

@@ -27,10 +27,14 @@ struct PrintRequest {
 };
 
 struct JobHooks {
-    // After every card that went out whole: cards sent so far and cards in the job.
+    // After every card that went out whole (each copy counts): cards sent so far and cards
+    // in the job. A file port receives them when the job ends.
     std::function<void(int sent, int total)> cardSent;
-    // Asked before every card; true ends the job cleanly before that card.
+    // Asked before every card and after a card failed; true ends the job after its last
+    // whole card. A cancel of the spooler's jobs (SplHostCancelAllJobs) stops the copies.
     std::function<bool()> stopRequested;
+    // Once per wait for the port ("waiting for /dev/usb/lp0: another job is printing on it").
+    std::function<void(const std::string& message)> waiting;
 };
 
 enum class JobEnd {
@@ -38,12 +42,12 @@ enum class JobEnd {
     Refused,      // before the job: an option, a picture, the driver or the printer
     NotStarted,   // the port or file could not be opened, or the job's first bytes failed
     Failed,       // a card could not be read, drawn or sent, or the job could not be finished
-    Stopped,      // stopRequested said so
+    Stopped,      // stopRequested said so: cancelled after the last whole card
 };
 
 struct JobResult {
     JobEnd end = JobEnd::Done;
-    int cardsSent = 0;   // cards that went out whole
+    int cardsSent = 0;   // cards that reached the printer whole (a file's only when it was replaced)
     int cardsTotal = 0;  // pictures times copies
     std::string message; // one line naming the file, printer or option and the reason
     std::u16string port; // the printer's port, when the job went to it and not to a file
@@ -51,7 +55,8 @@ struct JobResult {
     bool Ok() const { return end == JobEnd::Done; }
 };
 
-// Checks the settings and every picture, sets up the driver on the printer, then prints one
-// card (times the copies) per picture in one job and ends it, also after a failure or a
-// stop. Nothing is sent when anything before the job fails.
+// Checks the settings, the target (no picture may be it) and every picture, sets up the
+// driver on the printer, then prints one card (times the copies) per picture in one job and
+// ends it: whole, cancelled after its last whole card (a stop), or dropped after a failure
+// (a file target keeps its old file). Nothing is sent when anything before the job fails.
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks = {});

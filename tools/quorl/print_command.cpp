@@ -180,7 +180,8 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     }
     WarnAboutTones(request.settings, ctx);
     std::string previewSource;
-    if (!args.preview.empty() && !JobFileFor(request.printer, request.output, &previewSource, &error)) {
+    if (!args.preview.empty() && (!JobFileFor(request.printer, request.output, &previewSource, &error) ||
+                                  !CheckPreviewPattern(args.preview, &error))) {
         WriteError(ctx.err, error);
         return kExitFailure;
     }
@@ -189,6 +190,7 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
     const bool showProgress = ctx.errIsTerminal && total >= kProgressFromCards;
     JobHooks hooks;
     hooks.stopRequested = [&ctx] { return ctx.stopSignal() != 0; };
+    hooks.waiting = [&ctx](const std::string& message) { ctx.err << "quorl: " << message << "\n" << std::flush; };
     if (showProgress) {
         hooks.cardSent = [&ctx](int sent, int all) {
             ctx.err << "\rquorl: " << sent << " of " << all << " cards sent" << std::flush;

@@ -1,4 +1,8 @@
 // printer_command.cpp — `quorl printer ...`: the printer store through the spooler.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -140,9 +144,22 @@ bool Set(const PrinterArguments& args, CommandContext&, std::string* error) {
 }
 
 // Reads a halftone setup record: at most kMaxHalftoneSetup bytes.
+// Only a regular file is read: a FIFO or device is refused without waiting on it.
 bool ReadSetupFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = path + ": not a regular file";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
     if (!file) {
+        ::close(fd);
         *error = path + ": " + std::strerror(errno);
         return false;
     }

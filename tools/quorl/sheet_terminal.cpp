@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "started_programs.h"
 #include "uihost.h"
 #include "winuser.h"
 #include "wide.h"
@@ -196,7 +197,9 @@ void RunSheetOnTerminal(HSHEET sheet, std::istream& in, std::ostream& out) {
             }
         } else if (const SheetHostItem* item = FindItem(view, word, &error); item != nullptr) {
             if (item->type == "pushbutton") {
+                // A program the button starts shares this terminal: the sheet waits for it.
                 if (!SheetHostPress(sheet, item->item)) error = WideToUtf8(item->name) + " cannot be pressed here";
+                WaitForStartedPrograms();
             } else if (rest.empty()) {
                 error = "give a choice for " + WideToUtf8(item->name);
             } else if (Choose(sheet, view, word, rest, &error)) {

@@ -50,23 +50,32 @@ void AppendRow(std::string& out, std::size_t offset, const char* name, const std
 
 }  // namespace
 
-std::string DumpJob(const Job& job) {
+std::string DumpCommands(std::span<const Command> commands, int* card) {
     std::string out;
-    int card = 0;
-    for (const Command& command : job.commands) {
-        if (command.card != card) {
-            card = command.card;
-            out += "# card " + std::to_string(card) + "\n";
+    for (const Command& command : commands) {
+        if (command.card != *card) {
+            *card = command.card;
+            out += "# card " + std::to_string(*card) + "\n";
         }
         AppendRow(out, command.offset, CommandName(command.kind), Meaning(command));
     }
-    if (job.error) {
-        // The offset has a column of its own; the message need not say it again.
-        const std::string prefix = "offset " + std::to_string(job.error->offset) + ": ";
-        const std::string& message = job.error->message;
-        AppendRow(out, job.error->offset, "error:",
-                  message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message);
-    }
+    return out;
+}
+
+std::string DumpError(const ParseError& error) {
+    // The offset has a column of its own; the message need not say it again.
+    const std::string prefix = "offset " + std::to_string(error.offset) + ": ";
+    const std::string& message = error.message;
+    std::string out;
+    AppendRow(out, error.offset, "error:",
+              message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message);
+    return out;
+}
+
+std::string DumpJob(const Job& job) {
+    int card = 0;
+    std::string out = DumpCommands(job.commands, &card);
+    if (job.error) out += DumpError(*job.error);
     return out;
 }
 

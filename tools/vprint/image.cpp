@@ -2,8 +2,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "vprint.h"
@@ -78,6 +76,8 @@ Image ContactSheet(const std::vector<Image>& images) {
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string* error) {
+    std::string ignored;
+    std::string& reason = error != nullptr ? *error : ignored;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -86,23 +86,25 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
     png.format = image.channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels) {
-        if (error != nullptr) *error = "the picture is empty or its pixels do not match its size";
+        reason = "the picture is empty or its pixels do not match its size";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        if (error != nullptr) *error = std::strerror(errno);
+    // Encoded in memory first: the size is asked, then the bytes are written.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), image.width * image.channels,
+                                  nullptr) == 0) {
+        reason = png.message[0] != '\0' ? png.message : "cannot encode the picture";
+        png_image_free(&png);
         return false;
     }
-    bool ok = png_image_write_to_stdio(&png, file, 0, image.pixels.data(), image.width * image.channels,
-                                       nullptr) != 0;
-    if (!ok && error != nullptr) *error = png.message[0] != '\0' ? png.message : "cannot write the picture";
+    std::vector<std::uint8_t> encoded(size);
+    const bool encodedOk = png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(),
+                                                     image.width * image.channels, nullptr) != 0;
+    if (!encodedOk) reason = png.message[0] != '\0' ? png.message : "cannot encode the picture";
     png_image_free(&png);
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        if (error != nullptr) *error = std::strerror(errno);
-    }
-    return ok;
+    if (!encodedOk) return false;
+    encoded.resize(size);
+    return WriteOutputFile(path, encoded, &reason);
 }
 
 }  // namespace vprint

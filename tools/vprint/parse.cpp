@@ -77,7 +77,8 @@ bool ReadAreaNumbers(std::string_view text, long* first, long* second) {
 
 class Parser {
 public:
-    explicit Parser(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    // With a sink, each card is handed on as it closes and then let go (StreamJob).
+    Parser(std::span<const std::uint8_t> bytes, const CardSink* sink) : bytes_(bytes), sink_(sink) {}
 
     Job Run() {
         if (ReadJobWord()) {
@@ -85,7 +86,9 @@ public:
             }
             if (inCard_) job_.cards.back().finalPosition = position_;
             if (!job_.error) CheckEndOfJob();
+            if (inCard_) HandOn();
         }
+        if (sink_ != nullptr) job_.cards.clear();
         return std::move(job_);
     }
 
@@ -98,6 +101,22 @@ private:
     std::size_t Remaining(std::size_t from) const { return from < bytes_.size() ? bytes_.size() - from : 0; }
 
     Card* OpenCard() { return inCard_ ? &job_.cards.back() : nullptr; }
+
+    // The number of the latest card, counting those already handed on.
+    std::size_t CardNumber() const { return handedOn_ + job_.cards.size(); }
+
+    // Gives the card that just closed to the sink with the commands since the card before,
+    // then keeps only what later checks name: the card's place, not its lines or commands.
+    void HandOn() {
+        if (sink_ == nullptr) return;
+        Card& card = job_.cards.back();
+        (*sink_)(card, static_cast<int>(CardNumber()), job_.commands);
+        job_.commands.clear();
+        card.lines = {};
+        card.firstCommand = card.lastCommand = 0;
+        handedOn_ += job_.cards.size() - 1;
+        job_.cards.erase(job_.cards.begin(), job_.cards.end() - 1);
+    }
 
     bool ReadJobWord() {
         for (std::size_t i = 0; i < kJobWordSize; ++i) {
@@ -198,7 +217,7 @@ private:
         if (IsPreamble(kind)) {
             if (card != nullptr && linesBegun_)
                 return Fail(Fault::MissingEnd, at,
-                            At(at) + ": card " + std::to_string(job_.cards.size()) + " (offset " +
+                            At(at) + ": card " + std::to_string(CardNumber()) + " (offset " +
                                 std::to_string(card->offset) + ") has no end: expected a line, a feed or FF ESC 2, found " +
                                 name + " of a preamble");
             return true;
@@ -209,7 +228,7 @@ private:
                             At(at) + ": " + name + " before any card: expected a card's preamble (ESC c or ESC 1)");
             const Card& last = job_.cards.back();
             return Fail(Fault::LineOutsideCard, at,
-                        At(at) + ": " + name + " after the end of card " + std::to_string(job_.cards.size()) +
+                        At(at) + ": " + name + " after the end of card " + std::to_string(CardNumber()) +
                             " (offset " + std::to_string(last.endOffset - 3) +
                             "): expected a card's preamble (ESC c or ESC 1) or the end of the job");
         }
@@ -224,7 +243,7 @@ private:
         need(card->fixed, "the fixed command (ESC X8)");
         if (!missing.empty())
             return Fail(Fault::MissingPreamble, at,
-                        At(at) + ": " + name + " of card " + std::to_string(job_.cards.size()) +
+                        At(at) + ": " + name + " of card " + std::to_string(CardNumber()) +
                             " before its preamble is complete: expected " + missing);
         return true;
     }
@@ -243,7 +262,7 @@ private:
         if (IsPreamble(kind) && !inCard_) BeginCard();
         Card& card = job_.cards.back();
         Command command{kind, pos_, size};
-        command.card = static_cast<int>(job_.cards.size());
+        command.card = static_cast<int>(CardNumber());
         command.position = position_;
         const std::size_t args = pos_ + size;
         switch (kind) {
@@ -333,6 +352,7 @@ private:
             card.endOffset = pos_;
             card.finalPosition = position_;
             inCard_ = false;
+            HandOn();
         }
         return true;
     }
@@ -409,11 +429,13 @@ private:
             return;
         }
         Fail(Fault::MissingEnd, at,
-             At(at) + ": card " + std::to_string(job_.cards.size()) + " (offset " + std::to_string(card.offset) +
+             At(at) + ": card " + std::to_string(CardNumber()) + " (offset " + std::to_string(card.offset) +
                  ") has no end: expected FF ESC 2, found the end of the job");
     }
 
     std::span<const std::uint8_t> bytes_;
+    const CardSink* sink_ = nullptr;
+    std::size_t handedOn_ = 0;  // cards given to the sink and let go
     std::size_t pos_ = 0;
     Job job_;
     bool inCard_ = false;
@@ -425,7 +447,9 @@ private:
 
 }  // namespace
 
-Job ParseJob(std::span<const std::uint8_t> bytes) { return Parser(bytes).Run(); }
+Job ParseJob(std::span<const std::uint8_t> bytes) { return Parser(bytes, nullptr).Run(); }
+
+Job StreamJob(std::span<const std::uint8_t> bytes, const CardSink& sink) { return Parser(bytes, &sink).Run(); }
 
 const char* CommandName(CommandKind kind) {
     switch (kind) {

@@ -16,23 +16,29 @@ std::string CardFileName(const std::string& pattern, int card, int cardCount) {
     return pattern.substr(0, dot) + "-" + number + pattern.substr(dot);
 }
 
-Image CardImage(const Card& card, const ViewOptions& options) {
-    return ToImage(options.page ? RenderPage(card, options.layout) : RenderCard(card));
+Image CardImage(const Card& card, const ViewOptions& options, bool* clipped) {
+    const Bitmap bitmap = options.page ? RenderPage(card, options.layout) : RenderFrame(card);
+    if (clipped != nullptr) *clipped = bitmap.clipped;
+    return ToImage(bitmap);
+}
+
+int CountCards(std::span<const std::uint8_t> job) {
+    int count = 0;
+    StreamJob(job, [&count](const Card&, int number, std::span<const Command>) { count = number; });
+    return count;
 }
 
 PreviewResult WritePreview(std::span<const std::uint8_t> job, const std::string& pattern, const ViewOptions& options) {
-    const Job parsed = ParseJob(job);
+    const int count = CountCards(job);
     PreviewResult result;
-    result.error = parsed.error;
-    const int count = static_cast<int>(parsed.cards.size());
-    for (int k = 1; k <= count; ++k) {
-        const std::string name = CardFileName(pattern, k, count);
-        std::string reason;
-        if (WritePng(CardImage(parsed.cards[k - 1], options), name, &reason))
-            result.written.push_back(name);
-        else
-            result.problems.push_back(name + ": " + reason);
-    }
+    result.error = StreamJob(job, [&](const Card& card, int number, std::span<const Command>) {
+                       const std::string name = CardFileName(pattern, number, count);
+                       std::string reason;
+                       if (WritePng(CardImage(card, options), name, &reason))
+                           result.written.push_back(name);
+                       else
+                           result.problems.push_back(name + ": " + reason);
+                   }).error;
     return result;
 }
 

@@ -33,6 +33,16 @@ int LeadBytes(const Line& line, const PageLayout& layout) {
     return kLineLeadBytes;
 }
 
+// The card's lines drawn in the printer's frame on a bitmap of the given size.
+Bitmap DrawFrame(const Card& card, int width, int height) {
+    Bitmap bitmap = Blank(width, height, kDotsPerInchShortSide, kLinesPerInchLongSide);
+    for (const Line& line : card.lines) {
+        for (std::size_t dot = 0; dot < line.levels.size(); ++dot)
+            Darken(bitmap, static_cast<long long>(dot), static_cast<long long>(line.position), line.levels[dot]);
+    }
+    return bitmap;
+}
+
 }  // namespace
 
 Bitmap RenderCard(const Card& card) {
@@ -42,14 +52,10 @@ Bitmap RenderCard(const Card& card) {
         width = std::max(width, line.levels.size());
         height = std::max(height, line.position + 1);
     }
-    Bitmap bitmap = Blank(static_cast<int>(width), static_cast<int>(std::min(height, kMaxRenderLines)),
-                          kDotsPerInchShortSide, kLinesPerInchLongSide);
-    for (const Line& line : card.lines) {
-        for (std::size_t dot = 0; dot < line.levels.size(); ++dot)
-            Darken(bitmap, static_cast<long long>(dot), static_cast<long long>(line.position), line.levels[dot]);
-    }
-    return bitmap;
+    return DrawFrame(card, static_cast<int>(width), static_cast<int>(std::min(height, kMaxRenderLines)));
 }
+
+Bitmap RenderFrame(const Card& card) { return DrawFrame(card, kFrameDots, kFrameLines); }
 
 Bitmap RenderPage(const Card& card, const PageLayout& layout) {
     const bool portrait = layout.orientation == Orientation::Portrait;

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -154,11 +155,26 @@ struct Job {
 // Reads and checks a job; never fails otherwise, whatever the bytes.
 Job ParseJob(std::span<const std::uint8_t> bytes);
 
+// Receives each card as it closes (at FF ESC 2, where a check failed, or at the end of the
+// job), with its number and the commands read since the card before (the job word too,
+// for the first card).
+using CardSink = std::function<void(const Card& card, int number, std::span<const Command> commands)>;
+// Reads and checks a job as ParseJob does, handing each card to the sink as soon as it
+// closes and letting it go, so that memory stays within one card whatever the job holds.
+// The job returned holds no cards, the commands after the last card handed on, and the
+// error.
+Job StreamJob(std::span<const std::uint8_t> bytes, const CardSink& sink);
+
 // One line per command: offset (decimal), the command's bytes by name, its meaning and
 // arguments; for a line command its position, length L, lead (the zero bytes that begin
 // its data) and data size (L minus the lead). Each card's commands follow a line
 // "# card N". A check that failed ends the listing with "<offset>  error: <what>".
 std::string DumpJob(const Job& job);
+// The rows of DumpJob for some of a job's commands; `card` is the card of the row before
+// them (0 at the start of the job) and is left at that of their last row.
+std::string DumpCommands(std::span<const Command> commands, int* card);
+// The last row of DumpJob for a check that failed.
+std::string DumpError(const ParseError& error);
 // The command's bytes by name: "ESC Q", "FF ESC 2", "00 00 00 00".
 const char* CommandName(CommandKind kind);
 
@@ -174,11 +190,20 @@ struct Bitmap {
     std::uint8_t At(int x, int y) const { return levels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// The printer's frame of one card, whatever the card holds: a line's lead and the card's
+// dots across, and the feed before the page and the page's lines along.
+inline constexpr int kFrameDots = 8 * kLineLeadBytes + kCardShortSideDots;
+inline constexpr int kFrameLines = kInitialFeed + kCardLongSideLines;
+
 // The card in the printer's frame: x = dot of a line (1/296 inch), y = line position
 // (1/312 inch). Width = the widest line's dots, height = the furthest position reached
 // (lines, and feeds too). Lines printed at the same position combine to the darker level.
 // Positions from kMaxRenderLines on are left out (clipped).
 Bitmap RenderCard(const Card& card);
+// The card in the printer's frame as RenderCard draws it, at the frame's fixed size
+// (kFrameDots x kFrameLines); ink beyond it is left out (clipped). A portrait page stands
+// upright in it; a landscape page lies turned a quarter, its top at the frame's left.
+Bitmap RenderFrame(const Card& card);
 
 enum class Orientation { Portrait, Landscape };
 
@@ -210,13 +235,22 @@ struct Image {
 // neighbour), so that every pixel stands for a square of 1/312 inch. An empty bitmap
 // becomes one white pixel.
 Image ToImage(const Bitmap& bitmap);
+// Cards on one contact sheet at most; a job of more cards gets several sheets.
+inline constexpr int kSheetCards = 20;
 // All pictures on one RGB sheet, four to a row, each in a cell as large as the largest,
 // with a gap of kSheetGap pixels of background around them.
 inline constexpr int kSheetGap = 16;
 inline constexpr int kSheetColumns = 4;
 Image ContactSheet(const std::vector<Image>& images);
-// Writes the picture as a PNG file; false with the reason in *error when it cannot.
+// Writes the picture as a PNG file (WriteOutputFile); false with the reason in *error.
 bool WritePng(const Image& image, const std::string& path, std::string* error);
+
+// Whether a file may be written at `path`: its folder exists and is not /dev or under it,
+// and the path is not there or is a regular file. False with the reason.
+bool CheckOutputFile(const std::string& path, std::string* error);
+// Writes the bytes to a new file beside `path` and renames it over `path`, so that the
+// path holds its old file or the whole new one; refused as CheckOutputFile says.
+bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error);
 
 // The file name of card `card` (1-based) of `cardCount`: the pattern's first "%d" becomes
 // the number; a pattern without "%d" names the only card as it is, and when there are
@@ -235,8 +269,13 @@ struct PreviewResult {
     bool Ok() const { return !error && problems.empty(); }
 };
 
-// The picture of one card under the options.
-Image CardImage(const Card& card, const ViewOptions& options);
+// The picture of one card under the options, of the same size for every card: the page
+// (RenderPage) or the printer's frame (RenderFrame). `clipped`, when given, tells whether
+// ink was left out.
+Image CardImage(const Card& card, const ViewOptions& options, bool* clipped = nullptr);
+
+// The number of cards a job holds (whole or not), read card by card.
+int CountCards(std::span<const std::uint8_t> job);
 
 // For `quorl print --preview FILE` and `quorl view`: reads the job, renders every card it
 // could read (also when a check failed) and writes card k to CardFileName(pattern, k, n).

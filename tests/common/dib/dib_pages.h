@@ -81,4 +81,46 @@ inline void FillPhotoLike(Page& page, std::uint32_t seed = 12345) {
     }
 }
 
+// Content at the ends of the scale, where sums and carries are largest: saturated
+// colours (each channel 0 or 255, the primaries and their mixes) and high contrast (black
+// and white in runs of one to four pixels, so that neighbours differ as much as they can).
+enum class Content { PhotoLike, Saturated, HighContrast };
+
+inline const char* ContentName(Content content) {
+    switch (content) {
+        case Content::PhotoLike: return "photo-like";
+        case Content::Saturated: return "saturated";
+        case Content::HighContrast: return "high contrast";
+    }
+    return "?";
+}
+
+inline void FillContent(Page& page, Content content, std::uint32_t seed) {
+    if (content == Content::PhotoLike) {
+        FillPhotoLike(page, seed);
+        return;
+    }
+    std::uint32_t state = seed;
+    const auto w = static_cast<std::size_t>(page.header.biWidth);
+    const auto h = static_cast<std::size_t>(page.header.biHeight);
+    BYTE black = 0;
+    std::uint32_t run = 0;
+    for (std::size_t r = 0; r < h; ++r) {
+        for (std::size_t x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            BYTE* p = page.Pixel(x, r);
+            if (content == Content::Saturated) {
+                for (int c = 0; c < 3; ++c) p[c] = (state >> (24 + c)) & 1 ? 255 : 0;
+                continue;
+            }
+            if (run == 0) {
+                black = black == 0 ? 255 : 0;
+                run = 1 + (state >> 30);
+            }
+            --run;
+            p[0] = p[1] = p[2] = static_cast<BYTE>(255 - black);
+        }
+    }
+}
+
 }  // namespace dibtest

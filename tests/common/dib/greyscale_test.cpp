@@ -78,10 +78,13 @@ TEST(PackLuminanceTest, EveryPixelValueGivesThePlainQuotient) {
 // Photo pages of widths around the four pixels taken at a time: the packed bytes, the page
 // after them left as it was, and nothing allocated (the lookups are built by the compiler).
 TEST(PackLuminanceTest, PhotoPagesOfAnyWidthPackToThePlainQuotients) {
-    for (LONG width : {1L, 2L, 3L, 4L, 5L, 7L, 9L, 982L}) {
+    for (LONG width : {1L, 2L, 3L, 4L, 5L, 7L, 9L, 10L, 11L, 12L, 982L, 5001L}) {
+      for (const dibtest::Content content :
+           {dibtest::Content::PhotoLike, dibtest::Content::Saturated, dibtest::Content::HighContrast}) {
+        SCOPED_TRACE(dibtest::ContentName(content));
         qtest::Reset();
         Page page(width, 5, 24);
-        dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(width));
+        dibtest::FillContent(page, content, static_cast<std::uint32_t>(width));
         std::vector<BYTE> expected = page.bytes;
         std::size_t out = 0;
         for (std::size_t r = 0; r < 5; ++r) {
@@ -90,6 +93,7 @@ TEST(PackLuminanceTest, PhotoPagesOfAnyWidthPackToThePlainQuotients) {
         PackLuminance(&page.header, page.bits());
         EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(expected)) << "width " << width;
         EXPECT_EQ(qtest::AllocationCount(), 0) << "width " << width;
+      }
     }
 }
 
@@ -181,10 +185,15 @@ TEST(DiffuseToFourLevelsTest, PhotoPagesMatchTheStepByStepRule) {
     struct Size {
         LONG width, height;
     };
-    for (const Size size : {Size{982, 560}, Size{560, 982}, Size{3, 5}}) {
+    const Size sizes[] = {{982, 560}, {560, 982}, {3, 5},  {1, 4},  {2, 3},  {4, 5},
+                          {9, 4},     {10, 3},    {11, 5}, {12, 4}, {5000, 3}};
+    for (const Size size : sizes) {
+      for (const dibtest::Content content :
+           {dibtest::Content::PhotoLike, dibtest::Content::Saturated, dibtest::Content::HighContrast}) {
         for (SHORT gamma : {SHORT{0}, SHORT{-40}, SHORT{120}}) {
+            SCOPED_TRACE(dibtest::ContentName(content));
             Page page(size.width, size.height, 24);
-            dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(size.height + gamma));
+            dibtest::FillContent(page, content, static_cast<std::uint32_t>(size.height + gamma));
             PackLuminance(&page.header, page.bits());
             const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
             const std::vector<BYTE> packed(page.bytes.begin(), page.bytes.begin() + count);
@@ -194,6 +203,7 @@ TEST(DiffuseToFourLevelsTest, PhotoPagesMatchTheStepByStepRule) {
             while (at < count && page.bytes[at] == expected[at]) ++at;
             EXPECT_EQ(at, count) << size.width << " x " << size.height << " gamma " << gamma << ": first difference";
         }
+      }
     }
 }
 

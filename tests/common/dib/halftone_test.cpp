@@ -273,11 +273,16 @@ TEST(ConversionTest, PhotoPagesMatchThePixelByPixelRules) {
     struct Size {
         LONG width, height;
     };
-    const Size sizes[] = {{982, 560}, {560, 982}, {13, 7}, {17, 6}, {1, 3}, {5, 4}, {8, 3}};
+    // Widths around the byte of eight dots (1-4, 9-12) and a very wide row besides the pages.
+    const Size sizes[] = {{982, 560}, {560, 982}, {13, 7}, {17, 6}, {1, 3}, {2, 4}, {3, 3}, {4, 5}, {5, 4},
+                          {8, 3},    {9, 4},     {10, 3}, {11, 5}, {12, 4}, {5000, 3}};
     for (const Size size : sizes) {
+      for (const dibtest::Content content :
+           {dibtest::Content::PhotoLike, dibtest::Content::Saturated, dibtest::Content::HighContrast}) {
         for (SHORT gamma : {SHORT{0}, SHORT{-60}, SHORT{150}}) {
+            SCOPED_TRACE(dibtest::ContentName(content));
             Page page(size.width, size.height, 24);
-            dibtest::FillPhotoLike(page, static_cast<std::uint32_t>(size.width * 7 + gamma));
+            dibtest::FillContent(page, content, static_cast<std::uint32_t>(size.width * 7 + gamma));
             const std::vector<std::pair<const char*, std::vector<BYTE>>> expected = {
                 {"threshold", ModelThreshold(page, gamma, false)},
                 {"ordered dither", ModelThreshold(page, gamma, true)},
@@ -291,6 +296,7 @@ TEST(ConversionTest, PhotoPagesMatchThePixelByPixelRules) {
                     << expected[m].first << " " << size.width << " x " << size.height << " gamma " << gamma;
             }
         }
+      }
     }
 }
 

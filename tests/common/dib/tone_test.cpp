@@ -418,11 +418,14 @@ TEST(MapChannelsTest, EqualAndUnequalTablesGiveThePlainMapping) {
     };
     for (const Tables& t : tables) {
         for (WORD bitCount : {WORD{24}, WORD{8}}) {
-            for (LONG width : {1L, 2L, 3L, 5L, 8L, 11L, 17L, 982L}) {
+            for (LONG width : {1L, 2L, 3L, 4L, 5L, 8L, 9L, 10L, 11L, 12L, 17L, 982L, 5003L}) {
                 for (const bool inPlace : {true, false}) {
+                  // Ramp bytes, then the ends of the scale alternating in runs.
+                  for (const bool extremes : {false, true}) {
                     qtest::Reset();
                     Page page(width, 3, bitCount);
-                    for (std::size_t i = 0; i < page.bytes.size(); ++i) page.bytes[i] = static_cast<BYTE>(i * 151 + 7);
+                    for (std::size_t i = 0; i < page.bytes.size(); ++i)
+                        page.bytes[i] = extremes ? ((i * 7 / 5) % 2 ? 0xFF : 0x00) : static_cast<BYTE>(i * 151 + 7);
                     const std::vector<BYTE> expected = ModelMapped(page, *t.red, *t.green, *t.blue);
                     Page dest = page;
                     Page& target = inPlace ? page : dest;
@@ -433,10 +436,12 @@ TEST(MapChannelsTest, EqualAndUnequalTablesGiveThePlainMapping) {
                     to.bits = target.bits();
                     EXPECT_EQ(MapChannels(*t.red, *t.green, *t.blue, &from, &to), kDibOk);
                     EXPECT_EQ(qtest::Hex(target.bytes), qtest::Hex(expected))
-                        << t.what << ", " << bitCount << " bits, width " << width << (inPlace ? ", in place" : "");
+                        << t.what << ", " << bitCount << " bits, width " << width << (inPlace ? ", in place" : "")
+                        << (extremes ? ", extremes" : "");
                     FreeBitmapView(&from);
                     FreeBitmapView(&to);
                     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+                  }
                 }
             }
         }

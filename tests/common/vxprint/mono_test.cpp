@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/resolut/resolut.h"
+#include "common/vxprint/lines.h"
 #include "common/vxprint/vxprint.h"
 #include "tests/common/vxprint/stream_fixture.h"
 
@@ -112,6 +114,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 // Random pages of several shapes, decoded again: every dot arrives at its line and place.
+// The adjust commands of printheads other than the table's one: each value as printf
+// writes it (zero-padded with the sign inside the width, longer values whole), and a 0
+// leaves its command out.
+TEST_F(MonoTest, SendAdjustCommands_WriteEachValueThatIsNotZero) {
+    const struct {
+        SHORT y;
+        SHORT x;
+        WriteList expected;
+    } cases[] = {
+        {100, 0, {kVerticalAdjust}},
+        {0, 0, {}},
+        {0, 7, {"1B 25 78 30 37"}},                                // "%x07"
+        {-5, -3, {"1B 25 79 2D 30 30 35", "1B 25 78 2D 33"}},      // "%y-005", "%x-3"
+        {12345, 100, {"1B 25 79 31 32 33 34 35", "1B 25 78 31 30 30"}},
+        {-32768, 32767, {"1B 25 79 2D 33 32 37 36 38", "1B 25 78 33 32 37 36 37"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + " " + std::to_string(c.x));
+        PrintheadInfo head = FindPrinthead(101);
+        head.yAdjust = c.y;
+        head.xAdjust = c.x;
+        qtest::ClearEvents();
+        vxprint::SendAdjustCommands(pdev_.hPrinter, head);
+        EXPECT_TRUE(SameWrites(c.expected, RecordedWrites()));
+    }
+}
+
 TEST_F(MonoTest, SendMonoPage_RoundTripPrintsEveryDot) {
     struct Shape {
         SHORT orientation;

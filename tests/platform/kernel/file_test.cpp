@@ -95,6 +95,35 @@ TEST_F(Files, OpenFile_CreateWritesOwnerOnlyFileAndReadsBack) {
     EXPECT_EQ(Mode(path), 0600u);
 }
 
+// What is not a regular file is refused at once, whether read, written or created: a
+// FIFO without its other end (which would otherwise hold the caller), a device, a folder.
+TEST_F(Files, OpenFile_RefusesWhatIsNotARegularFileWithoutWaiting) {
+    fs::create_directory(Drive() + "/dibs");
+    ASSERT_EQ(mkfifo((Drive() + "/dibs/pg_bw_1.bmp").c_str(), 0600), 0);
+    const std::string folder = Drive() + "/dibs";
+    const struct {
+        std::string name;
+        UINT style;
+    } cases[] = {
+        {"c:\\dibs\\pg_bw_1.bmp", OF_CREATE}, {"c:\\dibs\\pg_bw_1.bmp", OF_READ},
+        {"c:\\dibs\\pg_bw_1.bmp", OF_WRITE},  {"c:\\dibs\\pg_bw_1.bmp", OF_READWRITE},
+        {"/dev/null", OF_READ},                 {"/dev/null", OF_CREATE},
+        {folder, OF_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.style));
+        OFSTRUCT info;
+        std::memset(&info, 0xCC, sizeof info);
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(OpenFile(c.name.c_str(), &info, c.style), HFILE_ERROR);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(info.nErrCode, ERROR_ACCESS_DENIED);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((Drive() + "/dibs/pg_bw_1.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was left as it was";
+}
+
 TEST_F(Files, OpenFile_CreateEmptiesAnExistingFile) {
     fs::create_directory(Drive() + "/dibs");
     const std::string path = Drive() + "/dibs/pg_bw_1.bmp";

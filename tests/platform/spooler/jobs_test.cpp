@@ -316,7 +316,7 @@ TEST_F(JobTest, DevicePortThatRefusesBytesFailsTheCallThatSendsThem) {
                 case Step::Abort: ok = AbortPrinter(direct.get()); break;
             }
             EXPECT_EQ(ok, call.ok);
-            EXPECT_EQ(GetLastError(), call.ok ? DWORD{0xdeadbeef} : DWORD{ERROR_WRITE_FAULT});
+            EXPECT_EQ(GetLastError(), call.ok ? DWORD{0xdeadbeef} : DWORD{ERROR_DISK_FULL});
         }
         SetLastError(0);
         EXPECT_FALSE(EndDocPrinter(direct.get())) << "the job has ended";
@@ -329,7 +329,7 @@ TEST_F(JobTest, DevicePortThatRefusesBytesFailsTheCallThatSendsThem) {
     EXPECT_TRUE(EndPagePrinter(queued.get())) << "a queued job sends nothing before its end";
     SetLastError(0);
     EXPECT_FALSE(EndDocPrinter(queued.get()));
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_WRITE_FAULT});
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_DISK_FULL});
 }
 
 TEST_F(JobTest, PageAndWriteCallsNeedAStartedDocument) {

@@ -498,6 +498,18 @@ Bytes Cut(Bytes bytes, std::size_t keep) {
     return bytes;
 }
 
+// A 20 x 4 palette PNG whose palette has 2 entries (black, white) and whose pixels use
+// indices 200 to 219.
+Bytes PaletteBeyondItsEntries() {
+    static constexpr char kHex[] =
+        "89504e470d0a1a0a0000000d4948445200000014000000040803000000b981efa400000006504c5445000000ffffffa5d99fdd"
+        "0000002249444154789c633871f2d4e93367cf9dbf70f1d2e52b57af5dbf71f3d66d06ca0401b4364179ddb19b5600000000"
+        "49454e44ae426082";
+    Bytes bytes;
+    for (std::size_t i = 0; kHex[i] != '\0'; i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(kHex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
 TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
     const Bytes png = quorltest::PngOf(quorltest::MarkedPage(true));
     const Bytes jpeg = quorltest::JpegOf(quorltest::MarkedPage(true));
@@ -549,6 +561,15 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
         {"BMP cut in its colour table", Cut(bmp8, 14 + 40 + 100), "ends inside its colour table", true},
         {"BMP pixel beyond its colour table", Changed(bmp8, [](Bytes* b) { Poke32(b, 46, 4); }),
          "refers to colour 5 of a colour table of 4", false},
+        {"BMP of 1 bit without a colour table", Changed(quorltest::BmpOf(Greys(1), {.bits = 1}),
+                                                     [](Bytes* b) {
+                                                         b->erase(b->begin() + 54, b->begin() + 62);
+                                                         Poke32(b, 10, 54);
+                                                         Poke32(b, 2, static_cast<std::uint32_t>(b->size()));
+                                                     }),
+         "no room for its colour table of 2 entries before its pixels at offset 54", true},
+        {"PNG palette of 2 whose pixels use colours 201 to 220", PaletteBeyondItsEntries(),
+         "bad PNG data: a pixel refers to colour 201 of a palette of 2", false},
         {"P6 cut in its pixel data", Of("P6\n2 2\n255\n" + std::string(11, 'x')), "pixel data is cut short", true},
         {"PNM without a height", Of("P6\n2"), "width and height", true},
         {"PNM maximum 0", Of("P5 1 1 0\n\x01"), "maximum value", true},
@@ -702,6 +723,8 @@ TEST(ImageReaders, FilesThatCannotBeReadNameTheReason) {
     } cases[] = {
         {dir.File("missing.png"), "No such file or directory"},
         {dir.path(), "it is a folder"},
+        // Told by its first bytes, before memory is taken for the rest.
+        {"/dev/zero", "not a picture quorl can read (PNG, JPEG, BMP, PNM, GIF, TIFF, WebP or PDF)"},
     };
     for (const auto& c : cases) {
         ImageInfo info;
@@ -709,6 +732,13 @@ TEST(ImageReaders, FilesThatCannotBeReadNameTheReason) {
         EXPECT_FALSE(ProbeImageFile(c.path, &info, &error));
         EXPECT_EQ(error, c.reason);
     }
+    // A stream is read whole only once its first bytes show a picture: /dev/zero is refused
+    // after its first 64 KB, not at the 512 MB limit.
+    ByteBuffer bytes;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile("/dev/zero", &bytes, &error));
+    EXPECT_EQ(error, "not a picture quorl can read (PNG, JPEG, BMP, PNM, GIF, TIFF, WebP or PDF)");
+    EXPECT_LE(bytes.size(), std::size_t{64} << 10);
 }
 
 }  // namespace

@@ -157,21 +157,20 @@ TEST_P(JobFaultsTest, EveryAllocationFailingInTurnIsReportedOrSurvivedWithoutLea
     }
 }
 
-// With copies, a picture counts its cards only when all of its copies went out: the driver
-// sends them in one go and reports only whether all of them made it.
-TEST_F(JobFaultTest, FailedCopyCountsOnlyThePicturesWhoseCopiesAllWentOut) {
+// With copies, every copy that went out whole counts, although the driver reports the
+// picture as failed: the spooler counts the pages that ended whole.
+TEST_F(JobFaultTest, FailedCopyCountsEveryCopyThatWentOutWhole) {
     const CardSettings settings{.copies = 2};
     const JobResult clean = RunWith(settings, [] {});
     ASSERT_TRUE(clean.Ok()) << clean.message;
     ASSERT_EQ(clean.cardsTotal, 4);
     const std::vector<std::size_t> ends = CardEnds(qtest::Writes());
     ASSERT_EQ(ends.size(), 4u);
-    // The end of the second picture's second copy: three cards are whole on the port, but
-    // the driver reports the picture as failed.
+    // The end of the second picture's second copy: three cards are whole on the port.
     const JobResult result = RunWith(settings, [&] { qtest::FailWriteAt(static_cast<int>(ends[3]) + 1); });
     EXPECT_EQ(result.end, JobEnd::Failed);
-    EXPECT_EQ(result.cardsSent, 2);
-    EXPECT_NE(result.message.find("2 of 4 cards went out whole"), std::string::npos) << result.message;
+    EXPECT_EQ(result.cardsSent, 3);
+    EXPECT_NE(result.message.find("3 of 4 cards went out whole"), std::string::npos) << result.message;
     EXPECT_EQ(quorltest::DecodeJob(qtest::WrittenBytes()).EndedCards(), 3);
 }
 

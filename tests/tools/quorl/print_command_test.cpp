@@ -137,8 +137,8 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     qtest::AddPrinter(full);
     const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
     EXPECT_EQ(refusedBytes.status, kExitFailure);
-    EXPECT_EQ(refusedBytes.err, "quorl: error: printer \"Full\": sending " + card + " failed: write error; 0 of 1 card "
-                                "went out whole\n");
+    EXPECT_EQ(refusedBytes.err, "quorl: error: printer \"Full\": sending " + card + " failed: no room left on the disk or "
+                                "device; 0 of 1 card went out whole\n");
 
     qtest::FailWriteAt(3);
     const quorltest::CommandOutcome failed = RunQuorl(Print({card, card}));

@@ -237,7 +237,7 @@ TEST_F(PrintJobTest, PictureThatFailsWhileDecodedEndsTheJobAfterTheLastWholeCard
         EXPECT_EQ(result.end, JobEnd::Failed);
         EXPECT_EQ(result.cardsSent, 1);
         EXPECT_EQ(result.message.rfind(bad + ": ", 0), 0u) << result.message;
-        EXPECT_NE(result.message.find("after 1 of 3 cards"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("; the job was ended after 1 of 3 cards"), std::string::npos) << result.message;
         const quorltest::DecodedJob job = DecodeJob(qtest::WrittenBytes());
         EXPECT_EQ(job.Error(), "");
         EXPECT_EQ(job.job.cards.size(), 1u);
@@ -258,7 +258,7 @@ TEST_F(PrintJobTest, StopEndsTheJobBetweenCards) {
     const JobResult result = RunPrintJob(Request({path, path, path, path}), hooks);
     EXPECT_EQ(result.end, JobEnd::Stopped);
     EXPECT_EQ(result.cardsSent, 2);
-    EXPECT_NE(result.message.find("after 2 of 4 cards"), std::string::npos) << result.message;
+    EXPECT_EQ(result.message, "interrupted; the job was ended after 2 of 4 cards");
     const quorltest::DecodedJob job = DecodeJob(qtest::WrittenBytes());
     EXPECT_EQ(job.Error(), "");
     EXPECT_EQ(job.EndedCards(), 2);
@@ -333,7 +333,7 @@ Bytes JobWithoutTheInterfaceDriver(const std::string& path, const CardSettings& 
     const Placement placement = PlacePicture(picture.width, picture.height, device.PageWidth(), device.PageHeight(),
                                              device.DpiX(), device.DpiY(), Fit::Contain);
     EXPECT_TRUE(device.PrintCard(picture, placement, &error)) << error;
-    EXPECT_TRUE(device.EndJob(false, &error)) << error;
+    EXPECT_TRUE(device.EndJob(CardDevice::Ending::Done, &error)) << error;
     return qtest::WrittenBytes();
 }
 

@@ -1,4 +1,6 @@
 // `quorl printer ...` on the folder store of a QUORL_HOME of the test's own.
+#include <sys/stat.h>
+
 #include "command_runner.h"
 #include "quorl_test_support.h"
 #include "winspool.h"
@@ -131,6 +133,17 @@ TEST_F(PrinterCommandTest, HalftoneSetupComesFromAFileOfAtMost132Bytes) {
             << outcome.err;
     }
     EXPECT_EQ(Stored(u"QUORL Card").data.at(u"Halftone setup").bytes.size(), 132u);
+
+    // A FIFO (no writer) or a device is refused at once, not waited on or read.
+    ASSERT_EQ(mkfifo(home_.File("fifo").c_str(), 0600), 0);
+    for (const std::string& file : {home_.File("fifo"), std::string("/dev/zero")}) {
+        const quorltest::CommandOutcome outcome =
+            RunQuorl({"printer", "set-data", "QUORL Card", "Halftone setup", "--file", file});
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_NE(outcome.err.find(file + ": not a regular file"), std::string::npos) << outcome.err;
+    }
+    record.pop_back();
+    EXPECT_EQ(Stored(u"QUORL Card").data.at(u"Halftone setup").bytes, record) << "left as it was";
 }
 
 // The default printer: the built-in one of a fresh store, kept when others are added, moved

@@ -1,13 +1,17 @@
 // The quorl program itself, run as a child process: its exit statuses, what it writes where,
 // and a job ended by SIGTERM that leaves only whole cards on the port.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "command_runner.h"
 #include "quorl_test_support.h"
@@ -36,7 +40,19 @@ public:
         } else {
             posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
+        // As a shell starts it: default signal actions and nothing blocked, whatever this
+        // process blocks.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigset_t none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ), 0) << argv[0];
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     // The exit status, or -1 when it did not exit by itself.
@@ -46,6 +62,12 @@ public:
         return WEXITSTATUS(status);
     }
     void Signal(int signal) { kill(pid_, signal); }
+    // The signal that ended it, or 0 when it exited by itself.
+    int WaitForSignal() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_ || !WIFSIGNALED(status)) return 0;
+        return WTERMSIG(status);
+    }
 
 private:
     pid_t pid_ = -1;
@@ -164,6 +186,187 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
     EXPECT_EQ(std::string(err.begin(), err.end()), "quorl: error: interrupted; the job was ended after " +
                                                         std::to_string(decoded.EndedCards()) + " of 100 cards\n");
+}
+
+// The bytes a FIFO port receives, read until no writer has written for a few seconds.
+// `onBytes` sees the bytes so far after each read.
+Bytes ReadPort(int port, const std::function<void(const Bytes&)>& onBytes = {}) {
+    constexpr int kIdleMs = 3000;
+    constexpr int kNapMs = 20;
+    Bytes bytes;
+    char buffer[16384];
+    for (int idle = 0; idle < kIdleMs;) {
+        pollfd ready{port, POLLIN, 0};
+        const ssize_t got = poll(&ready, 1, kNapMs) > 0 ? read(port, buffer, sizeof buffer) : 0;
+        if (got <= 0) {
+            // No writer, or one that has not written yet; when none has the port open,
+            // read returns at once, so nap before looking again.
+            usleep(kNapMs * 1000);
+            idle += 2 * kNapMs;
+            continue;
+        }
+        idle = 0;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (onBytes) onBytes(bytes);
+    }
+    return bytes;
+}
+
+// Where the first card of a job's bytes ends (one past FF ESC 2), or 0.
+std::size_t FirstCardEnd(const Bytes& bytes) {
+    static constexpr std::uint8_t kEnd[] = {0x0C, 0x1B, '2'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(kEnd), std::end(kEnd));
+    return at == bytes.end() ? 0 : static_cast<std::size_t>(at - bytes.begin()) + sizeof kEnd;
+}
+
+// The jobs of a stream of jobs sent one after another: a new job starts where a card's end
+// is followed by the four zero bytes of the next job's start.
+std::vector<Bytes> SplitJobs(const Bytes& bytes) {
+    static constexpr std::uint8_t kBoundary[] = {0x0C, 0x1B, '2', 0, 0, 0, 0};
+    std::vector<Bytes> jobs;
+    auto start = bytes.begin();
+    for (auto at = bytes.begin();;) {
+        at = std::search(at, bytes.end(), std::begin(kBoundary), std::end(kBoundary));
+        if (at == bytes.end()) break;
+        at += 3;
+        jobs.emplace_back(start, at);
+        start = at;
+    }
+    if (start != bytes.end()) jobs.emplace_back(start, bytes.end());
+    return jobs;
+}
+
+// --copies 50 and SIGINT once the first card is through: the port ends with a whole card,
+// the job is ended, and the message counts the cards that got through. A second signal
+// while the program finishes its card ends it at once.
+TEST_F(QuorlProgramTest, SigintDuringCopiesEndsAfterAWholeCardAndASecondEndsAtOnce) {
+    const std::string fifo = dir_.File("port");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    quorltest::RunQuorl({"printer", "add", "Fifo", "--port", fifo});
+    // A card with a dot on every other pixel: each line is sent, so a card is far more
+    // than the port holds.
+    const std::string dense = dir_.File("dense.png");
+    quorltest::TestPicture picture = quorltest::MarkedPage(true);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = y % 2; x < picture.width; x += 2) picture.Black(x, y);
+    quorltest::WriteFile(dense, quorltest::PngOf(picture));
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(signals);
+        Child child({"print", "-P", "Fifo", "--colour", "grey", "--copies", "50", dense}, dir_.File("out"),
+                    dir_.File("err"));
+        const int port = open(fifo.c_str(), O_RDONLY);
+        ASSERT_GE(port, 0);
+        // A port far smaller than a card: while the test does not read, the program waits
+        // in the middle of one.
+        ASSERT_GT(fcntl(port, F_SETPIPE_SZ, 4096), 0);
+        bool signalled = false;
+        const Bytes job = ReadPort(port, [&](const Bytes& bytes) {
+            // Well into the second card, so that the program is in the middle of one.
+            const std::size_t firstEnd = FirstCardEnd(bytes);
+            if (signalled || firstEnd == 0 || bytes.size() < firstEnd + 8192) return;
+            signalled = true;
+            child.Signal(SIGINT);
+            if (signals == 2) {
+                usleep(200000);  // the first is taken; the program waits in the next card
+                child.Signal(SIGINT);
+            }
+        });
+        close(port);
+        ASSERT_TRUE(signalled);
+        const std::string err = [this] {
+            const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
+            return std::string(bytes.begin(), bytes.end());
+        }();
+        if (signals == 2) {
+            EXPECT_EQ(child.WaitForSignal(), SIGINT) << err;
+            continue;
+        }
+        EXPECT_EQ(child.Wait(), kExitSignalBase + SIGINT);
+        const quorltest::DecodedJob decoded = quorltest::DecodeJob(job);
+        EXPECT_EQ(decoded.Error(), "") << "a card was cut";
+        EXPECT_GE(decoded.EndedCards(), 1);
+        EXPECT_LT(decoded.EndedCards(), 50);
+        const int cards = decoded.EndedCards();
+        // The program may first have waited for this test to open the port.
+        const std::string last =
+            "quorl: error: interrupted; the job was ended after " + std::to_string(cards) + " of 50 cards\n";
+        EXPECT_TRUE(err.ends_with(last)) << err;
+    }
+}
+
+// Jobs started together on one printer go out one after another, each whole: the virtual
+// printer reads every job of the port's stream as valid, with all its cards. A job killed
+// with SIGKILL while it holds the port leaves no lock behind.
+TEST_F(QuorlProgramTest, ConcurrentJobsOnOnePrinterGoOutOneAfterAnother) {
+    const std::string fifo = dir_.File("port");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    quorltest::RunQuorl({"printer", "add", "Fifo", "--port", fifo});
+    const std::string other = dir_.File("other.png");
+    quorltest::WriteFile(other, quorltest::PngOf(quorltest::MarkedPage(false)));
+    for (const int jobs : {2, 10}) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::unique_ptr<Child>> children;
+        for (int k = 0; k < jobs; ++k) {
+            const std::string& picture = k % 2 == 0 ? card_ : other;
+            children.push_back(std::make_unique<Child>(
+                std::vector<std::string>{"print", "-P", "Fifo", "--copies", "3", picture}, dir_.File("out"),
+                dir_.File("err" + std::to_string(k))));
+        }
+        const int port = open(fifo.c_str(), O_RDONLY);
+        ASSERT_GE(port, 0);
+        const Bytes stream = ReadPort(port);
+        close(port);
+        for (auto& child : children) EXPECT_EQ(child->Wait(), 0);
+        const std::vector<Bytes> parts = SplitJobs(stream);
+        ASSERT_EQ(parts.size(), static_cast<std::size_t>(jobs));
+        for (const Bytes& part : parts) {
+            const quorltest::DecodedJob decoded = quorltest::DecodeJob(part);
+            EXPECT_EQ(decoded.Error(), "");
+            EXPECT_EQ(decoded.EndedCards(), 3);
+        }
+    }
+
+    // The holder is killed in the middle of its job; the next job takes the port.
+    Child holder({"print", "-P", "Fifo", "--copies", "50", card_}, dir_.File("out"), dir_.File("err"));
+    int port = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(port, 0);
+    char some[4096];
+    ASSERT_GT(read(port, some, sizeof some), 0);
+    holder.Signal(SIGKILL);
+    EXPECT_EQ(holder.WaitForSignal(), SIGKILL);
+    close(port);
+    Child next({"print", "-P", "Fifo", card_}, dir_.File("out"), dir_.File("err"));
+    port = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(port, 0);
+    const Bytes job = ReadPort(port);
+    close(port);
+    EXPECT_EQ(next.Wait(), 0);
+    const quorltest::DecodedJob decoded = quorltest::DecodeJob(job);
+    EXPECT_EQ(decoded.Error(), "");
+    EXPECT_EQ(decoded.EndedCards(), 1);
+}
+
+// A FIFO as the output with nothing reading it: the job says what it waits for, and
+// SIGTERM ends the wait; nothing was sent and the FIFO stays.
+TEST_F(QuorlProgramTest, SignalEndsTheWaitForAReaderOfAFifo) {
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child({"print", "-o", fifo, card_}, dir_.File("out"), dir_.File("err"));
+    const std::string waiting = "quorl: waiting for " + fifo + ": nothing reads from it yet\n";
+    std::string err;
+    for (int k = 0; k < 500 && err != waiting; ++k) {
+        usleep(10000);
+        const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
+        err.assign(bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(err, waiting);
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(), kExitSignalBase + SIGTERM);
+    const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), waiting + "quorl: error: interrupted; nothing was sent\n");
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The progress line appears when stderr is a terminal (here a pseudo-terminal) and not when

@@ -1,5 +1,8 @@
 // `quorl settings` and `quorl printer properties` end to end: the driver's real sheets and
 // dialog, scripted and at a terminal, and what the next job carries.
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -260,6 +263,24 @@ TEST_F(SettingsCommandTest, PrinterPropertiesStartTheConfigurationProgram) {
     ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
     ASSERT_EQ(spec.data.count(u"Private devmode"), 1u);
     EXPECT_EQ(spec.data[u"Private devmode"].bytes.size(), 20u);
+}
+
+// The printer sheet at a terminal: the button's program shares the terminal, so the sheet
+// takes its next command only once that program has ended; OK then publishes.
+TEST_F(SettingsCommandTest, InteractivePrinterSheetWaitsForTheConfigurationProgram) {
+    const std::string input = "1\nok\n";
+    const quorltest::CommandOutcome outcome = Run({"printer", "properties", "Card"}, &input);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<qtest::ProcessStart> starts = qtest::ProcessStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].started) << starts[0].error;
+    siginfo_t info{};
+    errno = 0;
+    EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1) << "a program still runs: " << info.si_pid;
+    EXPECT_EQ(errno, ECHILD);
+    qtest::PrinterSpec spec;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
+    EXPECT_EQ(spec.data.count(u"Private devmode"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // every check with the offset and message it reports.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,49 @@ TEST(ParseJob, ErrorKeepsTheCardsReadBeforeIt) {
     ASSERT_EQ(parsed.cards[1].lines.size(), 2u);
     EXPECT_EQ(parsed.cards[1].lines[1].position, 3u);
     EXPECT_EQ(parsed.cards[1].finalPosition, 4u);
+}
+
+// Reading card by card hands on the very cards and commands a whole read gives, with the
+// same error, also for cards after an error's place (trailing bytes), for a card cut by an
+// error and for a line after the last card's end, whose message names that card.
+TEST(StreamJob, HandsOnTheCardsAndCommandsOfTheWholeReadOneAtATime) {
+    const Bytes cases[] = {
+        JobBytes().Word().bytes,
+        JobBytes().Word().Preamble().Mono(0, {0xFF}).End().Preamble().Grey(1, {0xF0}, {0x0F}).Feed(3).End().bytes,
+        JobBytes().Word().Preamble().Mono(0, {0xFF}).End().Preamble().Feed(2).Mono(0, {0x0F}).Raw({0x1B, 'Z'}).bytes,
+        JobBytes().Word().Preamble().End().Preamble().End().Preamble().End().Mono(0, {0x80}).bytes,
+        JobBytes().Word().Preamble().End().Raw({0x41}).bytes,
+    };
+    for (const Bytes& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const vprint::Job whole = vprint::ParseJob(bytes);
+        std::vector<vprint::Command> commands;
+        std::size_t next = 0;
+        const vprint::Job streamed =
+            vprint::StreamJob(bytes, [&](const vprint::Card& card, int number, std::span<const vprint::Command> some) {
+                ASSERT_LT(next, whole.cards.size());
+                const vprint::Card& expected = whole.cards[next++];
+                EXPECT_EQ(number, static_cast<int>(next));
+                EXPECT_EQ(card.offset, expected.offset);
+                EXPECT_EQ(card.ended, expected.ended);
+                EXPECT_EQ(card.finalPosition, expected.finalPosition);
+                ASSERT_EQ(card.lines.size(), expected.lines.size());
+                for (std::size_t k = 0; k < card.lines.size(); ++k) {
+                    EXPECT_EQ(card.lines[k].position, expected.lines[k].position);
+                    EXPECT_EQ(card.lines[k].levels, expected.lines[k].levels);
+                }
+                commands.insert(commands.end(), some.begin(), some.end());
+            });
+        EXPECT_EQ(next, whole.cards.size());
+        EXPECT_TRUE(streamed.cards.empty()) << "the cards were let go";
+        commands.insert(commands.end(), streamed.commands.begin(), streamed.commands.end());
+        EXPECT_EQ(Kinds(vprint::Job{commands, {}, {}}), Kinds(whole));
+        ASSERT_EQ(streamed.error.has_value(), whole.error.has_value());
+        if (whole.error) {
+            EXPECT_EQ(streamed.error->message, whole.error->message);
+        }
+        EXPECT_EQ(vprint::CountCards(bytes), static_cast<int>(whole.cards.size()));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -259,11 +260,19 @@ TEST_F(PngFiles, WritePreviewRendersTheCardsBeforeAnError) {
     EXPECT_EQ(result.error->fault, vprint::Fault::MissingEnd);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.written, (std::vector<std::string>{Path("p1.png"), Path("p2.png")}));
+    // Every card picture is the whole frame, whatever the card holds: 664 dots stretched
+    // by 312/296 to 700, and 1006 lines.
+    vprint::Image first;
     vprint::Image back;
+    ASSERT_TRUE(Read(Path("p1.png"), PNG_FORMAT_GRAY, &first));
     ASSERT_TRUE(Read(Path("p2.png"), PNG_FORMAT_GRAY, &back));
-    EXPECT_EQ(back.width, 8);  // 8 dots stretched by 312/296: 8.4, rounded
-    EXPECT_EQ(back.height, 1);
-    EXPECT_EQ(back.pixels, (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(back.width, 700);
+    EXPECT_EQ(back.height, 1006);
+    EXPECT_EQ(first.width, back.width);
+    EXPECT_EQ(first.height, back.height);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.pixels.begin(), back.pixels.begin() + 10),
+              (std::vector<std::uint8_t>{255, 255, 255, 255, 255, 0, 0, 0, 0, 255}));
+    EXPECT_EQ(std::count(back.pixels.begin(), back.pixels.end(), 0), 4) << "only the line's four dots are black";
 
     const vprint::PreviewResult unwritable =
         vprint::WritePreview(JobBytes().Word().Preamble().End().bytes, Path("none/p.png"));

@@ -113,6 +113,22 @@ TEST_F(GraphicsDriverTest, DisableSurface_ReleasesOnceAndThenReportsNoSurface) {
     EXPECT_EQ(LastDebugLines(2), (std::vector<std::string>{"DrvDisableSurface entered...\n", "\tinvalid surface"}));
 }
 
+// EngDeleteSurface failing (here: the engine no longer knows the handle, which the test
+// deleted behind the driver's back): the message, and the handle stays in the PDEV.
+TEST_F(GraphicsDriverTest, DisableSurface_KeepsTheHandleWhenEngDeleteSurfaceFails) {
+    EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
+    ASSERT_TRUE(session.EnablePdev(nullptr));
+    const HSURF surface = DrvEnableSurface(session.pdev());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(EngDeleteSurface(surface));
+
+    DrvDisableSurface(session.pdev());
+    EXPECT_EQ(Of(session.pdev())->hsurf, surface);
+    EXPECT_EQ(LastDebugLines(2),
+              (std::vector<std::string>{"DrvDisableSurface entered...\n", "\tEngDeleteSurface failed.\n"}));
+    Of(session.pdev())->hsurf = nullptr;  // already gone; the session's end must not delete it again
+}
+
 TEST_F(GraphicsDriverTest, EnableSurface_ReportsABitmapItCannotHave) {
     EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
     ASSERT_TRUE(session.EnablePdev(nullptr));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "tests/winnt/ui/ui_library.h"
 
@@ -67,39 +68,69 @@ protected:
     uitest::UiLibrary ui;
 };
 
-TEST_F(DeviceCapabilitiesTest, EveryIndexWithoutADevmode) {
-    const Answer answers[] = {
-        {DC_FIELDS, 0x001C2F1F, {}},
-        {DC_PAPERS, 1, Words({258})},
-        {DC_PAPERSIZE, 1, Longs({541, 861})},
-        {DC_MINEXTENT, 0x035D021D, {}},
-        {DC_MAXEXTENT, 0x035D021D, {}},
-        {DC_BINS, 2, Words({250, 251})},
-        {DC_DUPLEX, 0, {}},
-        {DC_SIZE, 220, {}},
-        {DC_EXTRA, 20, {}},
-        {DC_VERSION, 0x0401, {}},
-        {DC_DRIVER, 0x0100, {}},
-        {DC_ENUMRESOLUTIONS, 1, Longs({296, 312})},
-        {DC_FILEDEPENDENCIES, 0, {}},
-        {DC_TRUETYPE, 1, {}},
-        {DC_ORIENTATION, 90, {}},
-        {DC_COPIES, 9999, {}},
-        {DC_BINADJUST, 1, {}},
-        {DC_COLLATE, 0, {}},
-        {DC_STAPLE, 0, {}},
-        {DC_COLORDEVICE, 0, {}},
+// Every index but the name lists (below), without a caller's device mode and with one (the
+// driver's own record turned to portrait, and a bare public one asking for landscape): only
+// the extent follows it.
+TEST_F(DeviceCapabilitiesTest, EveryIndexWithAndWithoutADevmode) {
+    uitest::Devmode portrait(220, 20);
+    const DriverDevmode defaults = uitest::Defaults(u"Card A");
+    std::memcpy(portrait.bytes().data(), &defaults, sizeof defaults);
+    portrait.dm()->dmOrientation = DMORIENT_PORTRAIT;
+    uitest::Devmode landscape(220, 0);
+    landscape.dm()->dmSpecVersion = 0x0401;
+    landscape.dm()->dmFields = DM_ORIENTATION;
+    landscape.dm()->dmOrientation = DMORIENT_LANDSCAPE;
+    struct Case {
+        const char* what;
+        DEVMODEW* devmode;
+        DWORD extent;
     };
-    for (const Answer& a : answers) Check(a, nullptr);
+    const Case cases[] = {
+        {"no device mode", nullptr, 0x035D021D},
+        {"the driver's record, portrait", portrait.dm(), 0x021D035D},
+        {"a public record asking for landscape", landscape.dm(), 0x035D021D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer answers[] = {
+            {DC_FIELDS, 0x001C2F1F, {}},
+            {DC_PAPERS, 1, Words({258})},
+            {DC_PAPERSIZE, 1, Longs({541, 861})},
+            {DC_MINEXTENT, c.extent, {}},
+            {DC_MAXEXTENT, c.extent, {}},
+            {DC_BINS, 2, Words({250, 251})},
+            {DC_DUPLEX, 0, {}},
+            {DC_SIZE, 220, {}},
+            {DC_EXTRA, 20, {}},
+            {DC_VERSION, 0x0401, {}},
+            {DC_DRIVER, 0x0100, {}},
+            {DC_ENUMRESOLUTIONS, 1, Longs({296, 312})},
+            {DC_FILEDEPENDENCIES, 0, {}},
+            {DC_TRUETYPE, 1, {}},
+            {DC_ORIENTATION, 90, {}},
+            {DC_COPIES, 9999, {}},
+            {DC_BINADJUST, 1, {}},
+            {DC_COLLATE, 0, {}},
+            {DC_STAPLE, 0, {}},
+            {DC_COLORDEVICE, 0, {}},
+        };
+        for (const Answer& a : answers) Check(a, c.devmode);
+    }
 }
 
+// The bin and paper names are the library's own strings, each in its cleared slot, with or
+// without a caller's device mode.
 TEST_F(DeviceCapabilitiesTest, NameListsComeFromTheStringTable) {
     std::vector<BYTE> binNames = Slot(u"Manual feed", 24);
     const std::vector<BYTE> tray = Slot(u"Card tray", 24);
     binNames.insert(binNames.end(), tray.begin(), tray.end());
-    Check({DC_BINNAMES, 2, binNames}, nullptr);
-    Check({DC_PAPERNAMES, 1, Slot(u"CR-80 Card", 64)}, nullptr);
-    Check({DC_MEDIAREADY, 1, Slot(u"CR-80 Card", 64)}, nullptr);
+    uitest::Devmode caller(220, 0);
+    caller.dm()->dmSpecVersion = 0x0401;
+    for (DEVMODEW* devmode : {static_cast<DEVMODEW*>(nullptr), caller.dm()}) {
+        Check({DC_BINNAMES, 2, binNames}, devmode);
+        Check({DC_PAPERNAMES, 1, Slot(u"CR-80 Card", 64)}, devmode);
+        Check({DC_MEDIAREADY, 1, Slot(u"CR-80 Card", 64)}, devmode);
+    }
 }
 
 TEST_F(DeviceCapabilitiesTest, UnknownIndexesFail) {

@@ -10,7 +10,7 @@ _quorl() {
     local command=${COMP_WORDS[1]} sub=${COMP_WORDS[2]}
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "print printer view --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "print printer settings view --help --version" -- "$cur"))
         return
     fi
     case $command in
@@ -29,14 +29,14 @@ _quorl() {
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--printer --output --orientation --source --copies --colour --halftone
                 --gamma --intensity --contrast --flip --ticket --fit --resample --dots --no-autorotate
-                --preview --help" -- "$cur"))
+                --preview --ask --help" -- "$cur"))
         else
             COMPREPLY=($(compgen -f -- "$cur"))
         fi
         ;;
     printer)
         if ((COMP_CWORD == 2)); then
-            COMPREPLY=($(compgen -W "list default show add remove set set-data unset-data --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "list default show add properties remove set set-data unset-data --help" -- "$cur"))
             return
         fi
         case $prev in
@@ -45,7 +45,8 @@ _quorl() {
         esac
         if [[ $cur == -* ]]; then
             case $sub in
-            add) COMPREPLY=($(compgen -W "--port --driver --queued --help" -- "$cur")) ;;
+            add) COMPREPLY=($(compgen -W "--port --driver --help" -- "$cur")) ;;
+            properties) COMPREPLY=($(compgen -W "--configure --cancel --help" -- "$cur")) ;;
             set) COMPREPLY=($(compgen -W "--port --driver --queued --direct --help" -- "$cur")) ;;
             set-data) COMPREPLY=($(compgen -W "--file --help" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
@@ -55,6 +56,20 @@ _quorl() {
         elif ((COMP_CWORD == 4)) && [[ $sub == set-data || $sub == unset-data ]]; then
             local IFS=$'\n'
             COMPREPLY=($(compgen -W $'cfgPrintingArea1\ncfgPrintingArea2\ncfgErasingArea1\ncfgErasingArea2\nHalftone setup' -- "$cur"))
+        fi
+        ;;
+    settings)
+        case $prev in
+        --intensity | --contrast) return ;;
+        --picture) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--show --adjust --intensity --contrast --picture --help" -- "$cur"))
+        elif ((COMP_CWORD == 2)); then
+            _quorl_printers "$cur"
+        else
+            COMPREPLY=($(compgen -W "Orientation= Source= Flip= Paperticket=" -- "$cur"))
+            compopt -o nospace 2>/dev/null
         fi
         ;;
     view)

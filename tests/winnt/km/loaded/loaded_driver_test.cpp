@@ -45,6 +45,7 @@ const std::string kAlone = KM_DRIVER_PATH;
 const std::string kRefusing = std::string(KM_PLUGIN_DIR_refuse) + "/quorldrv.so";
 const std::string kPassing = std::string(KM_PLUGIN_DIR_pass) + "/quorldrv.so";
 const std::string kOneBitPlugin = std::string(KM_PLUGIN_DIR_onebit) + "/quorldrv.so";
+const std::string kUnnamed = std::string(KM_PLUGIN_DIR_unnamed) + "/quorldrv.so";
 
 // A black-and-white portrait card with a rectangle of one colour.
 struct Job {
@@ -107,6 +108,18 @@ TEST_F(LoadedDriverTest, PassingPlugInSendsThePageAsTheDriverAloneDoes) {
         EXPECT_TRUE(passed.sent);
         EXPECT_EQ(HexOf(passed.writes), HexOf(alone.writes));
     }
+}
+
+// A QUORLDITH.DLL without PrepareGraphic is as no plug-in: the page is sent as the driver
+// alone sends it (the export of another name, which refuses, is never called).
+TEST_F(LoadedDriverTest, PlugInWithoutPrepareGraphicSendsThePageAsTheDriverAloneDoes) {
+    const Outcome alone = Print(kAlone, {});
+    ASSERT_TRUE(alone.loaded) << kAlone;
+    ASSERT_TRUE(alone.sent);
+    const Outcome unnamed = Print(kUnnamed, {});
+    ASSERT_TRUE(unnamed.loaded) << kUnnamed;
+    EXPECT_TRUE(unnamed.sent);
+    EXPECT_EQ(HexOf(unnamed.writes), HexOf(alone.writes));
 }
 
 TEST_F(LoadedDriverTest, PassingPlugInSeesEachPageOnceAcrossCopies) {

@@ -1,0 +1,69 @@
+// page_adjustments.cpp — Image adjustments: the driver's dialog 109 on the printer's
+// intensity and contrast. Its sliders are the dialog's trackbars and its preview is what
+// the dialog paints; Close stores the values as the printer's defaults, Esc keeps the old.
+#include "driver_defaults.h"
+#include "job_options.h"
+#include "card_port.h"
+#include "ui_library.h"
+#include "web_dialog_page.h"
+#include "winnt/ui/resource.h"
+#include "winuser.h"
+
+namespace {
+
+constexpr char kTitle[] = "Image adjustments";
+constexpr char kPage[] = "adjustments";
+constexpr INT_PTR kClosed = 1;  // what the dialog ends with on Close (Esc: 0)
+
+// Runs the dialog; on Close its values become the printer's defaults.
+INT_PTR RunAdjustments(const UiDriver* driver, pappl_system_t* system, DialogPageSession* session) {
+    const INT_PTR result = DialogBoxParamW(driver->instance(), MAKEINTRESOURCEW(IDD_IMAGE_ADJUSTMENTS), nullptr,
+                                           driver->colorCorrection, reinterpret_cast<LPARAM>(&session->record));
+    if (result != kClosed) {
+        session->SetOutcome("Cancelled: the printer's intensity and contrast are as they were.");
+        return result;
+    }
+    pappl_printer_t* printer = FindPrinterByName(system, session->printer);
+    std::string error = "the printer is gone";
+    if (printer != nullptr) {
+        DriverDevmode devmode = CardJobFromDefaults(printer, PlatformPrinterName(printer)).devmode;
+        devmode.priv.intensity = session->record.intensity;
+        devmode.priv.contrast = session->record.contrast;
+        if (SetDefaultsFromDevmode(printer, devmode, &error)) {
+            session->SetOutcome("Stored as the printer's defaults: intensity " + std::to_string(devmode.priv.intensity) +
+                                ", contrast " + std::to_string(devmode.priv.contrast) + ".");
+            return result;
+        }
+    }
+    session->SetOutcome("The values could not be stored: " + error);
+    return result;
+}
+
+std::shared_ptr<PageSession> StartAdjustments(const PageRequest& request, std::string* error) {
+    const UiDriver* driver = AppUiDriver(error);
+    if (driver == nullptr) {
+        *error = "The driver shows no image adjustments: " + *error;
+        return nullptr;
+    }
+    auto session = std::make_unique<DialogPageSession>();
+    DialogPageSession* raw = session.get();
+    // The dialog starts from the printer's defaults.
+    const DriverDevmode defaults = CardJobFromDefaults(request.printer, PlatformPrinterName(request.printer)).devmode;
+    raw->record.instance = driver->instance();
+    raw->record.intensity = defaults.priv.intensity;
+    raw->record.contrast = defaults.priv.contrast;
+    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage);
+    pappl_system_t* system = papplPrinterGetSystem(request.printer);
+    if (!raw->dialog.Start([driver, system, raw] { return RunAdjustments(driver, system, raw); }, kPageWaitMs,
+                           kPageIdle)) {
+        *error = "The driver's image adjustments dialog did not open.";
+        return nullptr;
+    }
+    return kept;
+}
+
+}  // namespace
+
+void ServeAdjustmentsPage(PageRequest& request) {
+    ServeSessionPage(request, PageKind{kTitle, kPage, StartAdjustments, ActOnDialog, DialogPageHtml});
+}
