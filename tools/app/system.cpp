@@ -9,6 +9,7 @@
 #include <string>
 
 #include "card_port.h"
+#include "device_wait.h"
 #include "driver.h"
 #include "driver_defaults.h"
 #include "job_options.h"
@@ -107,5 +108,6 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemLoadState(system, state.stateFile.c_str());
     papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
     papplSystemSetSaveCallback(system, SaveSystem, &state);
+    WatchWaitingDevices(system);
     return system;
 }
