@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "driver_defaults.h"
 #include "job_options.h"
+#include "job_starts.h"
 #include "picture_job.h"
 #include "printers.h"
 #include "web_pages.h"
@@ -109,5 +110,6 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
     papplSystemSetSaveCallback(system, SaveSystem, &state);
     WatchWaitingDevices(system);
+    StartDueJobChecks(system);
     return system;
 }

@@ -129,12 +129,14 @@ class FaultTest(unittest.TestCase):
         printer = self.server.printer_attributes("Gone", ["printer-state-reasons"])
         self.assertTrue(any(r.startswith("offline") for r in printer["printer-state-reasons"]),
                         printer["printer-state-reasons"])
-        cards, _ = cards_in(bytes(receiver.data))
+        cards, sound = cards_in(bytes(receiver.data))
+        # The virtual printer also draws the card that was cut off.
+        whole = cards if sound else cards - 1
         completed = attrs["job-impressions-completed"][0]
         # The card whose bytes the device refused is not counted; the ones the system's socket
         # buffer took before the printer went away are (a raw socket tells no more).
         self.assertLess(completed, 50)
-        self.assertGreaterEqual(completed, cards)
+        self.assertGreaterEqual(completed, whole)
         self.assertIn("stopped taking data", attrs["job-state-message"][0])
         self.assert_serving()
 
