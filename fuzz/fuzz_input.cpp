@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace fuzz {
 
 std::uint8_t FuzzInput::Byte() {
@@ -28,6 +30,14 @@ std::span<const std::uint8_t> FuzzInput::Rest() { return Take(bytes_.size()); }
 
 std::vector<std::uint8_t> ExactCopy(std::span<const std::uint8_t> bytes) {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::filesystem::path ScratchPath(const std::string& name) {
+    std::error_code noMemoryFolder;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", noMemoryFolder)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    return base / (name + "-" + std::to_string(getpid()));
 }
 
 void Require(bool holds, const char* what) {

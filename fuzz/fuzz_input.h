@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace fuzz {
@@ -30,6 +32,10 @@ private:
 // A copy of the bytes in a heap block of exactly their size (operator new aligns it for any
 // record), so that a read or write past them is a sanitizer's finding.
 std::vector<std::uint8_t> ExactCopy(std::span<const std::uint8_t> bytes);
+
+// A path for the run's own files, `name` with the process id added: in memory where the
+// system has a memory file system (/dev/shm), else in the temporary folder.
+std::filesystem::path ScratchPath(const std::string& name);
 
 // Stops the run with a message when a property of the code under test does not hold.
 void Require(bool holds, const char* what);

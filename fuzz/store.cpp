@@ -1,8 +1,6 @@
 // Fuzz target: a printer file of the printer store with any content, read the way quorl
 // reads the store: the printer shown with its values, and its driver asked for by the
 // settings model.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,11 +33,7 @@ void RemoveStoreHome() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::error_code noMemoryFolder;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", noMemoryFolder)
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    StoreHome() = base / ("quorl-fuzz-store-" + std::to_string(getpid()));
+    StoreHome() = fuzz::ScratchPath("quorl-fuzz-store");
     std::filesystem::create_directories(StoreHome() / "printers");
     std::atexit(RemoveStoreHome);
     setenv("QUORL_HOME", StoreHome().c_str(), 1);

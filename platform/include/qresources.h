@@ -15,7 +15,7 @@
 #define QUORL_RESOURCE_DATA __attribute__((section(QUORL_RESOURCE_SECTION), used))
 
 // Files a module's .res bytes under the module that holds `data`; FALSE when they are not
-// a well-formed .res or lie in no loaded module.
+// a well-formed .res, do not start on a 4-byte boundary or lie in no loaded module.
 PLATFORM_API BOOL QuorlRegisterResources(const BYTE* data, SIZE_T size);
 // Forgets the bytes filed by QuorlRegisterResources.
 PLATFORM_API void QuorlUnregisterResources(const BYTE* data);

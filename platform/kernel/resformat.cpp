@@ -83,7 +83,11 @@ bool ParseResources(const BYTE* image, std::size_t size, std::vector<ResourceEnt
             return true;
         }
         const std::size_t headerEnd = at + headerSize;
-        if (headerSize < kSizeFields + kTailFields || headerEnd > size || dataSize > size - headerEnd) return false;
+        // A header of whole 4-byte units, so that the data is aligned for the records it holds.
+        if (headerSize < kSizeFields + kTailFields || headerSize % 4 != 0 || headerEnd > size ||
+            dataSize > size - headerEnd) {
+            return false;
+        }
         ResourceEntry entry;
         std::size_t field = at + kSizeFields;
         if (!ReadName(image, headerEnd, &field, &entry.type) || !ReadName(image, headerEnd, &field, &entry.name)) {

@@ -29,7 +29,8 @@ struct ResourceEntry {
 inline WCHAR UpperAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
 
 // The resources of a .res image (the leading empty entry left out). Zero bytes after the
-// last entry are padding. False when an entry is cut short or malformed.
+// last entry are padding. False when an entry is cut short or malformed, or its header is
+// not of whole 4-byte units (its data would not be aligned for the records it holds).
 bool ParseResources(const BYTE* image, std::size_t size, std::vector<ResourceEntry>* entries);
 
 // Whether a caller's type or name (a number carried in the pointer, a string, or "#123"

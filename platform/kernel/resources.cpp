@@ -76,7 +76,8 @@ const ResourceEntry* EntryOf(HMODULE module, HRSRC resource) {
 
 PLATFORM_API BOOL QuorlRegisterResources(const BYTE* data, SIZE_T size) {
     const void* image = platform::ImageHolding(data);
-    if (data == nullptr || image == nullptr) return FALSE;
+    // The entries' records are read in place, so the image starts on a 4-byte boundary.
+    if (data == nullptr || image == nullptr || reinterpret_cast<ULONG_PTR>(data) % 4 != 0) return FALSE;
     auto block = std::make_unique<ResourceBlock>(ResourceBlock{image, data, {}});
     if (!platform::kernel::ParseResources(data, size, &block->entries)) return FALSE;
     Registry& r = Blocks();

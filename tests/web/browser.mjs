@@ -5,7 +5,11 @@
 //   html {selector}            -> {html}           (innerHTML of the first match)
 //   count {selector}           -> {count}
 //   attribute {selector, name} -> {value}
-//   click {selector}           -> {url}             (waits for the load a click starts)
+//   click {selector}           -> {url}             (a submit button: waits for the page it loads)
+//   dblclick {selector}        -> {url}             (waits for the page the double click loads)
+//   select {selector, value}   -> {}               (chooses an option of a list)
+//   upload {selector, path}    -> {}               (a file input's file)
+//   key {key}                  -> {url}             (a key pressed on the page; waits for a page it loads)
 //   fill {selector, value}     -> {}
 //   drag {selector, fraction}  -> {}               (the mouse drags a range input's thumb)
 //   screenshot {path}          -> {}               (the whole page, PNG)
@@ -59,7 +63,20 @@ const commands = {
     count: async (c) => ({ count: await page.locator(c.selector).count() }),
     attribute: async (c) => ({ value: await page.locator(c.selector).first().getAttribute(c.name) }),
     click: async (c) => {
-        await Promise.all([page.waitForLoadState("load"), page.locator(c.selector).first().click()]);
+        const target = page.locator(c.selector).first();
+        const submits = await target.evaluate((e) => e.type === "submit" || e.tagName === "A");
+        if (submits) await Promise.all([page.waitForEvent("load"), target.click()]);
+        else await target.click();
+        return { url: page.url() };
+    },
+    dblclick: async (c) => {
+        await Promise.all([page.waitForEvent("load"), page.locator(c.selector).first().dblclick()]);
+        return { url: page.url() };
+    },
+    upload: async (c) => { await page.locator(c.selector).first().setInputFiles(c.path); return {}; },
+    select: async (c) => { await page.locator(c.selector).first().selectOption(c.value); return {}; },
+    key: async (c) => {
+        await Promise.all([page.waitForEvent("load"), page.keyboard.press(c.key)]);
         return { url: page.url() };
     },
     fill: async (c) => { await page.locator(c.selector).first().fill(c.value); return {}; },

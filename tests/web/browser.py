@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,6 +67,27 @@ class Browser:
 
     def click(self, selector):
         return self.command("click", selector=selector)["url"]
+
+    def dblclick(self, selector):
+        return self.command("dblclick", selector=selector)["url"]
+
+    def select(self, selector, value):
+        self.command("select", selector=selector, value=value)
+
+    def upload(self, selector, path):
+        self.command("upload", selector=selector, path=path)
+
+    def key(self, key):
+        return self.command("key", key=key)["url"]
+
+    def wait_for(self, script, seconds=20):
+        """Waits until the script's value is true on the page; its last value."""
+        deadline = time.monotonic() + seconds
+        while True:
+            value = self.evaluate(script)
+            if value or time.monotonic() > deadline:
+                return value
+            time.sleep(0.05)
 
     def fill(self, selector, value):
         self.command("fill", selector=selector, value=value)

@@ -60,7 +60,10 @@ class PrinterPagesTest(unittest.TestCase):
                 self.assertEqual(self.browser.text("h1.title"), label)
                 self.assertEqual(self.browser.text(".header2 .nav span.active"), label)
                 self.assertIn(f"{PRINTER} \u2014 quorl_card", self.browser.text(".quorl-printer"))
-                self.assertEqual(self.browser.count("form input[name=session]"), 1)
+                # Every form of the page carries PAPPL's session token.
+                forms = self.browser.count("form")
+                self.assertGreaterEqual(forms, 1)
+                self.assertEqual(self.browser.count("form input[name=session]"), forms)
 
     def test_a_form_without_its_session_token_is_refused(self):
         page = self.url(f"/{PRINTER}/adjustments")

@@ -53,7 +53,12 @@ bool SetDefaultsFromDevmode(pappl_printer_t* printer, const DriverDevmode& devmo
     count = cupsAddOption(std::string(kContrastAttribute).c_str(), std::to_string(devmode.priv.contrast).c_str(), count,
                           &options);
     count = cupsAddOption(std::string(kGammaAttribute).c_str(), vendor.gamma.c_str(), count, &options);
-    const bool set = papplPrinterSetDriverDefaults(printer, &data, count, options);
+    // PAPPL's defaults call leaves the orientation as it was; the driver data, given again
+    // with the printer's own attributes, takes it.
+    ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
+    const bool set = papplPrinterSetDriverData(printer, &data, attrs) &&
+                     papplPrinterSetDriverDefaults(printer, &data, count, options);
+    ippDelete(attrs);
     cupsFreeOptions(count, options);
     if (!set) {
         *error = "the printer refused the defaults";

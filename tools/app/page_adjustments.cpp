@@ -2,12 +2,16 @@
 // intensity and contrast. Its sliders are the dialog's trackbars and its preview is what
 // the dialog paints; Close stores the values as the printer's defaults, Esc keeps the old.
 #include "driver_defaults.h"
+#include "print_preview.h"
+#include "web_window.h"
 #include "job_options.h"
 #include "card_port.h"
 #include "ui_library.h"
 #include "web_dialog_page.h"
 #include "winnt/ui/resource.h"
 #include "winuser.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -62,8 +66,50 @@ std::shared_ptr<PageSession> StartAdjustments(const PageRequest& request, std::s
     return kept;
 }
 
+// The printed card of the uploaded picture at the dialog's values, for the page to show.
+std::string PrintPreviewHtml(DialogPageSession& session, const std::string& picture) {
+    std::vector<std::uint8_t> png;
+    std::string error;
+    const int intensity = session.record.intensity;
+    const int contrast = session.record.contrast;
+    if (!RenderPrintPreview(session.printer, picture, intensity, contrast, &png, &error))
+        return "<p class=\"quorl-print-error\">The picture was not printed: " + EscapeHtml(error) + "</p>\n";
+    return "<figure class=\"quorl-print\"><img class=\"quorl-print-preview\" alt=\"The printed card\" src=\"" +
+           PngDataUrl(png) + "\"><figcaption>The card as the printer prints it at intensity " +
+           std::to_string(intensity) + ", contrast " + std::to_string(contrast) + "</figcaption></figure>\n";
+}
+
+// An uploaded picture is printed for its preview (the upload is removed then); anything
+// else acts on the dialog.
+std::string ActOnAdjustments(PageSession& page, const Form& form) {
+    auto& session = static_cast<DialogPageSession&>(page);
+    const auto picture = form.find("picture");
+    session.extra.clear();
+    if (picture == form.end()) return ActOnDialog(page, form);
+    if (!IsUploadedFile(picture->second)) return "No picture was uploaded.";
+    session.extra = PrintPreviewHtml(session, picture->second);
+    std::error_code ignored;
+    std::filesystem::remove(picture->second, ignored);
+    return {};
+}
+
+// The upload form of the print preview and the last preview, after the dialog.
+void ShowPrintPreview(PageSession& page, const PageRequest& request) {
+    auto& session = static_cast<DialogPageSession&>(page);
+    papplClientHTMLPuts(request.client, "<h2>The printed card</h2>\n");
+    papplClientHTMLStartForm(request.client, request.path.c_str(), true);
+    papplClientHTMLPrintf(request.client,
+                          "<input type=\"hidden\" name=\"dialog\" value=\"%s\">"
+                          "<input type=\"file\" name=\"picture\" accept=\"image/*,application/pdf\" required> "
+                          "<button type=\"submit\" name=\"print-preview\" value=\"1\">Show it printed</button>"
+                          "</form>\n",
+                          session.id.c_str());
+    papplClientHTMLPuts(request.client, session.extra.c_str());
+}
+
 }  // namespace
 
 void ServeAdjustmentsPage(PageRequest& request) {
-    ServeSessionPage(request, PageKind{kTitle, kPage, StartAdjustments, ActOnDialog, DialogPageHtml});
+    ServeSessionPage(request,
+                     PageKind{kTitle, kPage, StartAdjustments, ActOnAdjustments, DialogPageHtml, ShowPrintPreview});
 }

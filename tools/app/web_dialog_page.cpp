@@ -25,23 +25,27 @@ constexpr char kDialogScript[] = R"(<script>
   async function send(extra) {
     if (busy) { again = true; return; }
     busy = true;
+    document.body.dataset.quorlBusy = '1';
     do {
       again = false;
       const body = new URLSearchParams(new FormData(form));
       for (const [k, v] of Object.entries(extra || {})) body.set(k, v);
-      const reply = await fetch(form.action, {method: 'POST', body});
+      // PAPPL takes a form only of exactly this type, without a character set.
+      const reply = await fetch(form.action, {method: 'POST', body: body.toString(),
+                                              headers: {'Content-Type': 'application/x-www-form-urlencoded'}});
       const next = new DOMParser().parseFromString(await reply.text(), 'text/html');
       const picture = next.querySelector('.quorl-dialog img.quorl-picture');
       const mine = document.querySelector('.quorl-dialog img.quorl-picture');
       if (picture && mine) mine.src = picture.src;
-      next.querySelectorAll('.quorl-dialog .quorl-text[data-id]').forEach((t) => {
-        const here = document.querySelector('.quorl-dialog .quorl-text[data-id="' + t.dataset.id + '"]');
-        if (here) here.textContent = t.textContent;
+      const texts = document.querySelectorAll('.quorl-dialog .quorl-text');
+      next.querySelectorAll('.quorl-dialog .quorl-text').forEach((t, i) => {
+        if (texts[i]) texts[i].textContent = t.textContent;
       });
       const box = next.querySelector('.quorl-box');
       if (box) { form.requestSubmit(); return; }
     } while (again);
     busy = false;
+    delete document.body.dataset.quorlBusy;
     document.body.dataset.quorlSent = String(Number(document.body.dataset.quorlSent || 0) + 1);
   }
   form.querySelectorAll('input.quorl-track').forEach((r) => r.addEventListener('input', () => send()));

@@ -15,6 +15,7 @@ public:
     void Touch() override { dialog.Touch(); }
     DialogInitRecord record{};  // the dialog's init record, valid until it has ended
     bool boxAsked = false;      // the last action may have raised a message box
+    std::string extra;          // what the page shows beside the dialog (HTML), if anything
     DialogSession dialog;       // last: it ends before the record goes
 };
 

@@ -63,8 +63,6 @@ pappl_printer_t* FindPrinterByName(pappl_system_t* system, const std::string& na
 // with the session's id (none: no form).
 void StartPage(const PageRequest& request, const char* title, const std::string& banner,
                const PageSession* session);
-// The form's end, and PAPPL's printer footer.
-void EndPage(const PageRequest& request);
 // A page that only says something (why its dialog or sheet cannot be shown, how it ended),
 // with a link that opens it again.
 void ServeMessagePage(const PageRequest& request, const char* title, const std::string& text);
@@ -87,6 +85,8 @@ struct PageKind {
     std::shared_ptr<PageSession> (*start)(const PageRequest& request, std::string* error);
     std::string (*act)(PageSession& session, const Form& form);
     std::string (*html)(PageSession& session);
+    // What the page shows after the session's form (none: nothing).
+    void (*after)(PageSession& session, const PageRequest& request) = nullptr;
 };
 // A page of a dialog or sheet: the session the form names acts on the form, a request
 // without one starts a new session; then the page shows it, or how it ended.

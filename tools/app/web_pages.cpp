@@ -29,6 +29,11 @@ constexpr PageSpec kPages[] = {
 };
 
 constexpr std::size_t kPathSize = 256;
+// Largest form body taken: an uploaded picture for the print preview and the form's fields.
+constexpr off_t kMaxFormBytes = (1 << 20) + (64 << 10);
+// How much of a refused body is read before the connection is dropped, and in what pieces.
+constexpr off_t kMaxDrainBytes = 64 << 20;
+constexpr std::size_t kDrainChunk = 16 << 10;
 constexpr int kIdBytes = 16;
 constexpr char kPageStyle[] =
     "<style>.quorl-dialog{position:relative;border:1px solid #999;background:#eee;margin:1em 0}"
@@ -92,6 +97,17 @@ pappl_printer_t* FindPrinterByName(pappl_system_t* system, const std::string& na
 
 namespace {
 
+// Reads and drops (up to a limit) the body of a refused request, so that the browser,
+// which sends it all before it reads, gets the answer.
+void DrainBody(http_t* http) {
+    char buffer[kDrainChunk];
+    for (off_t left = kMaxDrainBytes; left > 0;) {
+        const ssize_t got = httpRead2(http, buffer, sizeof buffer);
+        if (got <= 0) return;
+        left -= got;
+    }
+}
+
 // Checks a posted form as PAPPL's own settings pages do; the refusal shown, or nullptr with
 // the form's values in *values.
 const char* CheckForm(pappl_client_t* client, Form* values) {
@@ -121,6 +137,12 @@ bool ServePage(pappl_client_t* client, void* data) {
     papplPrinterGetPath(printer, context->page->subpath, path, sizeof(path));
     PageRequest request{client, printer, path, {}};
     if (papplClientGetMethod(client) == HTTP_STATE_POST) {
+        // A form above what PAPPL reads whole would come cut; it is refused as it is.
+        if (httpGetLength2(papplClientGetHTTP(client)) > kMaxFormBytes) {
+            DrainBody(papplClientGetHTTP(client));
+            ServeMessagePage(request, context->page->label, "The form is larger than the printer's pages take.");
+            return true;
+        }
         if (const char* refusal = CheckForm(client, &request.form)) {
             // A refused form acts on nothing: the page says so and offers a fresh start.
             ServeMessagePage(request, context->page->label, refusal);
@@ -212,11 +234,8 @@ void ServeSessionPage(PageRequest& request, const PageKind& kind) {
     if (session->Ended()) return ServeMessagePage(request, kind.title, session->Outcome());
     StartPage(request, kind.title, banner, session.get());
     papplClientHTMLPuts(request.client, kind.html(*session).c_str());
-    EndPage(request);
-}
-
-void EndPage(const PageRequest& request) {
     papplClientHTMLPuts(request.client, "</form>\n");
+    if (kind.after != nullptr) kind.after(*session, request);
     papplClientHTMLPrinterFooter(request.client);
 }
 

@@ -82,13 +82,17 @@ bool JobFileFor(const std::u16string& printer, const std::u16string& output, std
     return true;
 }
 
-bool CheckPreviewPattern(const std::string& pattern, std::string* error) {
-    // The name of a second card shows where every card file goes.
-    const std::string name = vprint::CardFileName(pattern, 1, 2);
-    std::string reason;
-    if (vprint::CheckOutputFile(name, &reason)) return true;
-    *error = "--preview: " + name + ": " + reason;
-    return false;
+bool CheckPreviewPattern(const std::string& pattern, int cards, std::string* error) {
+    for (int card = 0; card <= cards; ++card) {
+        // Card 0 stands for the first card of a job that ended after it.
+        const std::string name = card == 0 ? vprint::CardFileName(pattern, 1, 1)
+                                           : vprint::CardFileName(pattern, card, cards);
+        if (std::string reason; !vprint::CheckOutputFile(name, &reason)) {
+            *error = "--preview: " + name + ": " + reason;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WriteJobPreview(const std::string& jobPath, const std::string& pattern, bool landscape, bool checkJob,

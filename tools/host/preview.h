@@ -10,8 +10,10 @@
 bool JobFileFor(const std::u16string& printer, const std::u16string& output, std::string* path, std::string* error);
 
 // Whether the preview's card files can be written where the pattern puts them, checked
-// before a card is sent: false with "--preview: NAME: <reason>".
-bool CheckPreviewPattern(const std::string& pattern, std::string* error);
+// before a card is sent: the file of each of the job's `cards` cards, and the pattern's
+// own name, which a job ended after its first card writes. False with
+// "--preview: NAME: <reason>".
+bool CheckPreviewPattern(const std::string& pattern, int cards, std::string* error);
 
 // Reads the job file and writes each card as the page it was printed from, to the names
 // the pattern gives (its "%d" is the card's number). False with the first problem: a file

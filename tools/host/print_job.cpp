@@ -2,20 +2,17 @@
 #include "print_job.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "card_device.h"
 #include "image.h"
+#include "job_pictures.h"
 #include "job_target.h"
 #include "printers.h"
-#include "resample.h"
 #include "splhost.h"
 #include "ui_driver.h"
 #include "wide.h"
 
 namespace {
-
-constexpr double kPointsPerInch = 72.0;
 
 // "2 of 5 cards".
 std::string CardsOf(int sent, int total) {
@@ -56,72 +53,6 @@ private:
     }
 };
 
-// A picture of the job as the first look found it. A stream (standard input, a pipe) is
-// read whole then and decoded from `held`, as it cannot be read a second time.
-struct JobPicture {
-    std::string path;
-    ImageInfo info;
-    bool isHeld = false;
-    ByteBuffer held;
-};
-
-// Reads the picture's header (a stream's every byte); false with the reason.
-bool LookAt(const std::string& path, JobPicture* picture, std::string* error) {
-    picture->path = path;
-    picture->isHeld = IsStreamPath(path);
-    if (!picture->isHeld) return ProbeImageFile(path, &picture->info, error);
-    return ReadImageFile(path, &picture->held, error) && ProbeImage(picture->held, &picture->info, error);
-}
-
-// A PDF page rendered at the resolution that makes it the placement's size dot for dot,
-// and the placement of the rendered pixels. False with the reason.
-bool RenderPage(std::span<const std::uint8_t> bytes, int page, const PrintRequest& request, const CardDevice& device,
-                Picture* picture, Placement* placement, std::string* error) {
-    double width = 0;
-    double height = 0;
-    if (!PdfPageSize(bytes, page, &width, &height, error)) return false;
-    // In points the page is as wide as it is in pixels at 72 dpi, so it is placed like a
-    // picture of square pixels, and then rendered at the size it takes.
-    DecodeOptions options;
-    options.page = page;
-    Placement inPoints{};
-    if (request.dots) {
-        options.dpiX = static_cast<double>(device.DpiX());
-        options.dpiY = static_cast<double>(device.DpiY());
-    } else {
-        inPoints = PlacePicture(std::lround(width), std::lround(height), device.PageWidth(), device.PageHeight(),
-                                device.DpiX(), device.DpiY(), request.fit);
-        const RECTL& s = inPoints.source;
-        const RECTL& d = inPoints.dest;
-        options.dpiX = kPointsPerInch * (d.right - d.left) / (s.right - s.left);
-        options.dpiY = kPointsPerInch * (d.bottom - d.top) / (s.bottom - s.top);
-    }
-    if (!DecodeImage(bytes, options, picture, error)) return false;
-    if (request.dots) {
-        *placement = PlaceDots(picture->width, picture->height, device.PageWidth(), device.PageHeight());
-        return true;
-    }
-    // The rendered pixels of the placed part of the page, one to one into the destination.
-    const RECTL& d = inPoints.dest;
-    const long shownWidth = std::min<long>(d.right - d.left, picture->width);
-    const long shownHeight = std::min<long>(d.bottom - d.top, picture->height);
-    const auto left = static_cast<LONG>(std::lround(inPoints.source.left * options.dpiX / kPointsPerInch));
-    const auto top = static_cast<LONG>(std::lround(inPoints.source.top * options.dpiY / kPointsPerInch));
-    const LONG fromLeft = std::min<LONG>(left, static_cast<LONG>(picture->width - shownWidth));
-    const LONG fromTop = std::min<LONG>(top, static_cast<LONG>(picture->height - shownHeight));
-    placement->source = RECTL{fromLeft, fromTop, static_cast<LONG>(fromLeft + shownWidth),
-                              static_cast<LONG>(fromTop + shownHeight)};
-    placement->dest = RECTL{d.left, d.top, static_cast<LONG>(d.left + shownWidth), static_cast<LONG>(d.top + shownHeight)};
-    return true;
-}
-
-// Where the decoded picture lands on the page.
-Placement PlaceOnPage(const Picture& picture, const PrintRequest& request, const CardDevice& device) {
-    if (request.dots) return PlaceDots(picture.width, picture.height, device.PageWidth(), device.PageHeight());
-    return PlacePicture(picture.width, picture.height, device.PageWidth(), device.PageHeight(), device.DpiX(),
-                        device.DpiY(), request.fit);
-}
-
 }  // namespace
 
 JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
@@ -154,6 +85,8 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         cards += pictures[i].info.pages;
     }
     result.cardsTotal = cards * copies;
+    // The first pictures are read and decoded while the drivers are set up.
+    CardPictures cardPictures(std::move(pictures), request);
 
     const std::u16string driverPath = request.driverPath.empty() ? DefaultDriverPath() : request.driverPath;
     if (driverPath.empty()) return refuse(JobEnd::Refused, "cannot find the driver beside the program");
@@ -177,6 +110,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     CardDevice device;
     if (std::string error; !device.Open(driverPath, request.printer, &devmode, &error))
         return refuse(JobEnd::Refused, error + "; nothing was sent");
+    cardPictures.SetPage({device.PageWidth(), device.PageHeight(), device.DpiX(), device.DpiY()});
     const auto stopped = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
     if (stopped()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
     Watch watch{&hooks, result.cardsTotal, 0};
@@ -190,71 +124,31 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
 
     std::string failure;
     bool sendFailed = false;  // a card could not be sent (rather than read)
-    // The file and the picture keep their memory from card to card.
-    ByteBuffer bytes;
-    Picture picture;
-    Picture scaled;
-    DecodeOptions options;
-    options.autorotate = request.autorotate;
-    for (JobPicture& job : pictures) {
-        const std::string name = PictureName(job.path);
-        const bool pdf = job.info.format == ImageFormat::Pdf;
-        // A PDF's bytes are read once for all its pages.
-        if (pdf && !job.isHeld) {
-            std::string error;
-            if (!ReadImageFile(job.path, &job.held, &error)) {
-                result.end = JobEnd::Failed;
-                failure = name + ": " + error;
-                break;
-            }
-            job.isHeld = true;
+    // Cards come in the job's order; the driver's calls all stay on this thread.
+    while (CardPicture* card = cardPictures.Next()) {
+        // A PDF that could not be read is reported before the stop is asked about, as its
+        // first page's turn comes only after reading it.
+        if (!card->unread && stopped()) {
+            result.end = JobEnd::Stopped;
+            failure = "interrupted";
+            break;
         }
-        for (int page = 0; page < job.info.pages && failure.empty(); ++page) {
-            if (stopped()) {
-                result.end = JobEnd::Stopped;
-                failure = "interrupted";
-                break;
-            }
-            std::string error;
-            Placement placement{};
-            bool decoded = false;
-            if (pdf) {
-                decoded = RenderPage(job.held, page, request, device, &picture, &placement, &error);
-            } else {
-                decoded = job.isHeld ? DecodeImage(job.held, options, &picture, &error)
-                                     : DecodeImageFile(job.path, options, &bytes, &picture, &error);
-                if (decoded) placement = PlaceOnPage(picture, request, device);
-            }
-            const std::string card = pdf ? name + " page " + std::to_string(page + 1) : name;
-            if (!decoded) {
-                result.end = JobEnd::Failed;
-                result.badPicture = true;
-                failure = card + ": " + error;
-                break;
-            }
-            // Nearest-pixel scaling is done here, so that the engine draws one to one.
-            const Picture* drawn = &picture;
-            if (!pdf && request.resample == Resample::Nearest && !request.dots) {
-                if (!ResampleNearest(picture, &placement, &scaled, &error)) {
-                    result.end = JobEnd::Failed;
-                    failure = card + ": " + error;
-                    break;
-                }
-                drawn = &scaled;
-            }
-            if (!device.PrintCard(*drawn, placement, &error)) {
-                // A cancel refuses the next page start, and the copies after it fail.
-                result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
-                failure = result.end == JobEnd::Stopped
-                              ? "interrupted"
-                              : PrinterLabel(request.printer) + ": sending " + card + " failed: " + error;
-                sendFailed = result.end == JobEnd::Failed;
-                break;
-            }
+        if (!card->ok) {
+            result.end = JobEnd::Failed;
+            result.badPicture = card->badPicture;
+            failure = card->name + ": " + card->error;
+            break;
         }
-        if (!failure.empty()) break;
-        job.held.clear();
-        job.held.shrink_to_fit();
+        if (std::string error; !device.PrintCard(*card->drawn, card->placement, &error)) {
+            // A cancel refuses the next page start, and the copies after it fail.
+            result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
+            failure = result.end == JobEnd::Stopped
+                          ? "interrupted"
+                          : PrinterLabel(request.printer) + ": sending " + card->name + " failed: " + error;
+            sendFailed = result.end == JobEnd::Failed;
+            break;
+        }
+        cardPictures.Done(card);
     }
     std::string error;
     const CardDevice::Ending how = result.end == JobEnd::Failed    ? CardDevice::Ending::Failed

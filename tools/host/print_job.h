@@ -1,5 +1,5 @@
 // print_job.h — one print job: every picture checked first, then one card per picture,
-// each decoded and sent before the next is read.
+// each read and decoded a card or two ahead of the one being sent.
 #pragma once
 
 #include <functional>

@@ -179,14 +179,14 @@ int RunPrint(const PrintArguments& args, CommandContext& ctx) {
         return kExitFailure;
     }
     WarnAboutTones(request.settings, ctx);
+    const int total = static_cast<int>(request.images.size()) * request.settings.Copies();
     std::string previewSource;
     if (!args.preview.empty() && (!JobFileFor(request.printer, request.output, &previewSource, &error) ||
-                                  !CheckPreviewPattern(args.preview, &error))) {
+                                  !CheckPreviewPattern(args.preview, total, &error))) {
         WriteError(ctx.err, error);
         return kExitFailure;
     }
 
-    const int total = static_cast<int>(request.images.size()) * request.settings.Copies();
     const bool showProgress = ctx.errIsTerminal && total >= kProgressFromCards;
     JobHooks hooks;
     hooks.stopRequested = [&ctx] { return ctx.stopSignal() != 0; };

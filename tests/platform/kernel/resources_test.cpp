@@ -1,11 +1,13 @@
 // Resources compiled from resource scripts and embedded in libraries: the stand-in library's
 // (fixture/resources.rc) and the driver libraries' own, found from their module handles.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "qresources.h"
 #include "qtesthooks.h"
 #include "winbase.h"
 #include "winnt/ui/resource.h"
@@ -289,6 +291,82 @@ TEST(DriverResources, GraphicsDriverHasNoStrings) {
     EXPECT_EQ(formName[0], u'\0');
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
     EXPECT_NE(FindResourceW(km.get(), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION), nullptr);
+}
+
+// A .res image filed by hand: the leading empty entry, then string block 1 (strings 0 to
+// 15) in US English whose string 0 is "Hi". `headerPad` bytes lengthen the string entry's
+// header (its data moves with them).
+std::vector<BYTE> StringImage(std::size_t headerPad) {
+    std::vector<BYTE> image;
+    const auto put16 = [&image](unsigned v) {
+        image.push_back(static_cast<BYTE>(v));
+        image.push_back(static_cast<BYTE>(v >> 8));
+    };
+    const auto put32 = [&put16](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    // DataSize, HeaderSize, type, name, DataVersion, MemoryFlags, LanguageId, Version, Characteristics.
+    const auto header = [&](std::uint32_t dataSize, std::uint32_t headerSize, unsigned type, unsigned name,
+                            unsigned language, std::size_t pad) {
+        put32(dataSize);
+        put32(headerSize);
+        put16(0xFFFF);
+        put16(type);
+        put16(0xFFFF);
+        put16(name);
+        put32(0);
+        put16(0x1030);
+        put16(language);
+        put32(0);
+        put32(0);
+        image.insert(image.end(), pad, 0);
+    };
+    header(0, 32, 0, 0, 0, 0);
+    constexpr std::uint32_t kStringData = (1 + 2 + 15) * 2;
+    header(kStringData, static_cast<std::uint32_t>(32 + headerPad), 6, 1, 1033, headerPad);
+    put16(2);
+    put16(u'H');
+    put16(u'i');
+    for (int i = 0; i < 15; ++i) put16(0);
+    image.resize((image.size() + 3) & ~std::size_t{3}, 0);
+    return image;
+}
+
+// The program's own data, where filed resources must lie.
+alignas(4) BYTE g_filed[256];
+
+// Filed images are read in place: an entry header of whole 4-byte units and an image on a
+// 4-byte boundary are required, so that every record is aligned; the others are refused
+// and leave nothing filed.
+TEST(FiledResources, OnlyAlignedImagesAreFiled) {
+    struct Case {
+        const char* what;
+        std::size_t headerPad;
+        std::size_t offset;  // of the image in the program's data
+        BOOL filed;
+    };
+    const Case cases[] = {
+        {"aligned", 0, 0, TRUE},
+        {"a header of four more bytes", 4, 0, TRUE},
+        {"a header of one more byte", 1, 0, FALSE},
+        {"a header of two more bytes", 2, 0, FALSE},
+        {"the image at an odd address", 0, 1, FALSE},
+        {"the image two bytes off", 0, 2, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qtest::Reset();
+        const std::vector<BYTE> image = StringImage(c.headerPad);
+        ASSERT_LE(image.size() + c.offset, sizeof g_filed);
+        std::memset(g_filed, 0, sizeof g_filed);
+        std::memcpy(g_filed + c.offset, image.data(), image.size());
+        EXPECT_EQ(QuorlRegisterResources(g_filed + c.offset, image.size()), c.filed);
+        WCHAR text[8] = {kWideSentinel, kWideSentinel};
+        EXPECT_EQ(LoadStringW(nullptr, 0, text, 8), c.filed ? 2 : 0);
+        EXPECT_EQ(std::u16string(text), c.filed ? u"Hi" : u"");
+        QuorlUnregisterResources(g_filed + c.offset);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // `quorl print` as the command line drives it: option checks, the default printer, the
 // progress line, the preview, and the exit statuses.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "command_runner.h"
 #include "quorl_test_support.h"
@@ -223,6 +226,32 @@ TEST_F(PrintCommandTest, PreviewRendersTheCardsFromTheBytesSent) {
     EXPECT_EQ(refused.status, kExitFailure);
     EXPECT_EQ(refused.err, "quorl: error: --preview: /dev/null is not a file, so the job cannot be read back from it\n");
     EXPECT_TRUE(qtest::Writes().empty());
+
+    // Card files that cannot be written are refused before the job: a FIFO where the only
+    // card's picture goes, or where the second of two does; a folder under /dev.
+    qtest::Reset();
+    printer.port = quorltest::Wide("FILE:" + dir_.File("unsent.prn"));
+    qtest::AddPrinter(printer);
+    const std::string fifo = dir_.File("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir_.File("second-2.png").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } unwritable[] = {
+        {{card, "--preview", fifo}, "quorl: error: --preview: " + fifo + ": it is not a regular file\n"},
+        {{card, card, "--preview", dir_.File("second.png")},
+         "quorl: error: --preview: " + dir_.File("second-2.png") + ": it is not a regular file\n"},
+        {{card, "--preview", "/dev/card-%d.png"},
+         "quorl: error: --preview: /dev/card-1.png: files are never made under /dev\n"},
+    };
+    for (const auto& c : unwritable) {
+        SCOPED_TRACE(c.err);
+        const quorltest::CommandOutcome outcome = RunQuorl(Print(c.args));
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("unsent.prn"))) << "a card was sent";
+    }
 }
 
 }  // namespace

@@ -141,21 +141,25 @@ TEST_F(PrintJobTest, FlipTurnsTheCardByHalfATurn) {
 
 // One card per picture, in the order given, all in one job.
 TEST_F(PrintJobTest, EveryPictureIsOneCardOfOneJob) {
+    // More pictures than are made ready ahead of the card being sent, of formats decoded
+    // in different times, so that the cards' order does not depend on the decoding's.
+    constexpr int kPictures = 5;
     std::vector<std::string> paths;
     std::vector<std::set<std::pair<int, int>>> expected;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kPictures; ++k) {
         TestPicture page(982, 560);
         page.FillBlack(100 * k, 10, 100 * k + 5, 12);
         expected.push_back(page.BlackPixels());
-        paths.push_back(Save("card" + std::to_string(k) + ".png", quorltest::PngOf(page)));
+        paths.push_back(k % 2 == 0 ? Save("card" + std::to_string(k) + ".png", quorltest::PngOf(page))
+                                   : Save("card" + std::to_string(k) + ".ppm", quorltest::PpmOf(page)));
     }
     const JobResult result = RunPrintJob(Request(paths));
     ASSERT_TRUE(result.Ok()) << result.message;
-    EXPECT_EQ(result.cardsSent, 3);
+    EXPECT_EQ(result.cardsSent, kPictures);
     const quorltest::DecodedJob job = DecodeJob(qtest::WrittenBytes());
     ASSERT_EQ(job.Error(), "");
-    ASSERT_EQ(job.EndedCards(), 3);
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(job.PageDots(k, true), expected[k]) << "card " << k + 1;
+    ASSERT_EQ(job.EndedCards(), kPictures);
+    for (std::size_t k = 0; k < kPictures; ++k) EXPECT_EQ(job.PageDots(k, true), expected[k]) << "card " << k + 1;
     const auto starts = std::count_if(qtest::Events().begin(), qtest::Events().end(),
                                       [](const qtest::Event& e) { return e.kind == qtest::EventKind::StartDoc; });
     EXPECT_EQ(starts, 1);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -344,6 +345,46 @@ TEST_F(QuorlProgramTest, ConcurrentJobsOnOnePrinterGoOutOneAfterAnother) {
     const quorltest::DecodedJob decoded = quorltest::DecodeJob(job);
     EXPECT_EQ(decoded.Error(), "");
     EXPECT_EQ(decoded.EndedCards(), 1);
+}
+
+// Programs that change one printer's values at the same time keep every change: in each
+// round four writers, one for each area value, set it to the round's number together, and
+// afterwards every value holds that number (a change made on a stale copy of the printer's
+// file would put an earlier round's number back). A writer killed in the middle of its
+// change leaves no temporary file once the next change is made.
+TEST_F(QuorlProgramTest, ConcurrentValueChangesOnOnePrinterAreAllKept) {
+    ASSERT_EQ(Run({"printer", "add", "Desk", "--port", dir_.File("desk.prn")}).status, 0);
+    const char* const names[] = {"cfgPrintingArea1", "cfgPrintingArea2", "cfgErasingArea1", "cfgErasingArea2"};
+    constexpr int kRounds = 5;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<Child>> writers;
+        for (const char* name : names) {
+            writers.push_back(std::make_unique<Child>(
+                std::vector<std::string>{"printer", "set-data", "Desk", name, std::to_string(round)}, "/dev/null",
+                dir_.File(std::string("err-") + name)));
+        }
+        for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
+        const quorltest::CommandOutcome shown = Run({"printer", "show", "Desk"});
+        for (const char* name : names)
+            EXPECT_NE(shown.out.find(std::string(name) + ": " + std::to_string(round) + "\n"), std::string::npos)
+                << shown.out;
+    }
+
+    const std::string store = dir_.File("home") + "/printers";
+    for (int k = 0; k < 20; ++k) {
+        Child writer({"printer", "set-data", "Desk", "cfgPrintingArea1", std::to_string(k)}, "/dev/null", "/dev/null");
+        usleep(static_cast<useconds_t>(k * 500));
+        writer.Signal(SIGKILL);
+        writer.WaitForSignal();
+    }
+    quorltest::WriteFile(store + "/.tmp-Xy12ab", Bytes{'{'});  // as a writer killed before its rename leaves it
+    ASSERT_EQ(Run({"printer", "set-data", "Desk", "cfgPrintingArea2", "7"}).status, 0);
+    std::vector<std::string> temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(store))
+        if (entry.path().filename().string().starts_with(".tmp-")) temporary.push_back(entry.path().filename());
+    EXPECT_EQ(temporary, std::vector<std::string>{});
+    EXPECT_NE(Run({"printer", "show", "Desk"}).out.find("cfgPrintingArea2: 7\n"), std::string::npos);
 }
 
 // A FIFO as the output with nothing reading it: the job says what it waits for, and

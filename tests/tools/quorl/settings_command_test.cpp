@@ -218,7 +218,7 @@ TEST_F(SettingsCommandTest, AdjustStoresTheValuesAndWritesThePicture) {
     ASSERT_EQ(after.height, before.height);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < after.rgb.size(); ++i) differing += after.rgb[i] != before.rgb[i];
-    std::printf("pixels samples that differ between 0/0 and 20/10: %zu of %zu\n", differing, after.rgb.size());
+    std::printf("pixel samples that differ between 0/0 and 20/10: %zu of %zu\n", differing, after.rgb.size());
     EXPECT_GT(differing, after.rgb.size() / 20) << "the preview shows the change";
 
     EXPECT_TRUE(NextJob() == JobWithOptions({"--intensity", "20", "--contrast", "10"}));

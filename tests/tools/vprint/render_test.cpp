@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "job_bytes.h"
 #include "tools/vprint/vprint.h"
@@ -203,7 +204,8 @@ class PngFiles : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("vprint-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("vprint-" + std::to_string(::getpid()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }

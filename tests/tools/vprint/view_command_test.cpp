@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "job_bytes.h"
 #include "commands.h"
@@ -24,7 +25,8 @@ class ViewCommand : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("quorl-view-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("quorl-view-" + std::to_string(::getpid()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         previous_ = fs::current_path();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -93,6 +94,14 @@ std::size_t Differences(const std::vector<BYTE>& a, const std::vector<BYTE>& b) 
     std::size_t n = 0;
     for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
+}
+
+// Saves the dialog as it stands, frame and all, as PICTURE_DIR/NAME.png.
+void SavePicture(HWND window, const std::string& name) {
+    uihost::Picture picture;
+    ASSERT_TRUE(uihost::TakePicture(window, &picture));
+    std::filesystem::create_directories(PICTURE_DIR);
+    EXPECT_TRUE(uihost::SavePng(picture, std::string(PICTURE_DIR) + "/" + name + ".png")) << name;
 }
 
 // A modal dialog of the library run on a thread of its own, as a caller would run it.
@@ -210,12 +219,14 @@ TEST_F(DialogsTest, AdjustmentsFollowTheSlidersAndRestoreDefaults) {
     ASSERT_NE(dialog.window(), nullptr);
     ExpectControls(dialog, "30", "-20", 30, -20);
     EXPECT_EQ(Differences(Shown(dialog.window()), ExpectedPreview(base, 30, -20)), 0u);
+    SavePicture(dialog.window(), "adjustments_30_-20");
     EXPECT_NE(Differences(ExpectedPreview(base, 30, -20), ExpectedPreview(base, 0, 0)), 0u) << "a visible change";
 
     ASSERT_TRUE(uihost::MoveTrackbar(dialog.Find(1101).window, -100));
     EXPECT_EQ(record.intensity, -100) << "stored at once";
     ExpectControls(dialog, "-100", "-20", -100, -20);
     const std::vector<BYTE> dark = Shown(dialog.window());
+    SavePicture(dialog.window(), "adjustments_-100_-20");
     EXPECT_EQ(Differences(dark, ExpectedPreview(base, -100, -20)), 0u);
     ToneTable contrast;
     BuildContrastCurve(contrast, -20);
@@ -226,6 +237,7 @@ TEST_F(DialogsTest, AdjustmentsFollowTheSlidersAndRestoreDefaults) {
     EXPECT_EQ(record.contrast, 0);
     ExpectControls(dialog, "0", "0", 0, 0);
     const std::vector<BYTE> restored = Shown(dialog.window());
+    SavePicture(dialog.window(), "adjustments_restored");
     EXPECT_EQ(Differences(restored, ExpectedPreview(base, 0, 0)), 0u);
     EXPECT_NE(Differences(restored, base.indices), 0u) << "the contrast curve of 0 is not the identity";
 
@@ -326,6 +338,7 @@ TEST_F(DialogsTest, AboutBoxShowsTheReleaseOnADoubleClickOnItsText) {
     ASSERT_NE(dialog.window(), nullptr);
     const uihost::Control text = dialog.Find(1156);
     EXPECT_EQ(Narrow(text.text), "QUORL Printer Driver\nVersion 3.0");
+    SavePicture(dialog.window(), "about_box");
     const uihost::Control ok = dialog.Find(IDOK);
     ASSERT_TRUE(uihost::DoubleClick(dialog.window(), {ok.rect.left - 3, ok.rect.bottom - 2}));
     EXPECT_TRUE(qtest::UserRequests().empty()) << "outside the text";

@@ -1,0 +1,117 @@
+// Fuzz target: the interface driver's preview picture loader on a file of any content —
+// the packed DIB it gives back holds its header, its colour table and whole rows, bottom
+// row first, in a block of exactly that size; whatever it refuses leaves no memory behind.
+// What it loads then goes through the image adjustments dialog's preview steps, the
+// intensity mapping and the contrast curve, in place, for a few slider values.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/dib/dib.h"
+#include "fuzz/fuzz_input.h"
+#include "qtesthooks.h"
+#include "winbase.h"
+#include "winnt/ui/dib_loader.h"
+
+namespace {
+
+constexpr std::size_t kInfoHeaderSize = 40;
+// Pictures of up to this many bytes of rows also go through the preview steps.
+constexpr DWORD kPreviewStepBytes = 4u << 20;
+// Intensity and contrast pairs of the preview steps: the ends, the middle and one between.
+constexpr LONG kSliderValues[][2] = {{-100, -100}, {0, 0}, {30, -20}, {100, 100}};
+
+// The file the loader reads, in memory where the system has a memory file system, removed
+// when the run ends.
+std::filesystem::path& PictureFile() {
+    static std::filesystem::path file;
+    return file;
+}
+
+void RemovePictureFile() {
+    std::error_code ignored;
+    std::filesystem::remove(PictureFile(), ignored);
+}
+
+// Bytes of one padded row of the header's width and depth.
+std::uint64_t RowBytes(const BITMAPINFOHEADER& header) {
+    return (std::uint64_t{header.biBitCount} * static_cast<std::uint32_t>(header.biWidth) + 31) / 32 * 4;
+}
+
+// What a loaded picture must be, whatever the file held.
+void CheckDib(HGLOBAL block) {
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    fuzz::Require(bytes != nullptr, "the block can be locked");
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    fuzz::Require(header.biSize == kInfoHeaderSize, "the header is an info header");
+    fuzz::Require(header.biWidth > 0 && header.biWidth <= kMaxDibSide, "the width is within the loader's limit");
+    fuzz::Require(header.biHeight > 0 && header.biHeight <= kMaxDibSide, "the picture is stored bottom row first");
+    fuzz::Require(header.biCompression == BI_RGB, "the rows are not compressed");
+    const std::uint64_t rows = RowBytes(header) * static_cast<std::uint64_t>(header.biHeight);
+    fuzz::Require(header.biSizeImage >= rows && header.biSizeImage <= kMaxDibImageBytes,
+                  "the block holds whole rows and no more than the limit");
+    const std::size_t table = std::size_t{4} * DibColorCount(bytes);
+    fuzz::Require(header.biBitCount > 8 || table != 0, "a palette picture has its colour table");
+    fuzz::Require(GlobalSize(block) == kInfoHeaderSize + table + header.biSizeImage,
+                  "the block is the header, the table and the rows");
+    // The whole block is read: a size larger than what was taken is the sanitizer's finding.
+    const std::vector<BYTE> copy(bytes, bytes + GlobalSize(block));
+    GlobalUnlock(block);
+}
+
+// The dialog's preview steps on a copy of the loaded block of exactly its size, for each
+// pair of slider values; every read and write must stay within the stated rows.
+void RunPreviewSteps(HGLOBAL block) {
+    const auto* loaded = static_cast<const BYTE*>(GlobalLock(block));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, loaded, sizeof header);
+    if (header.biSizeImage > kPreviewStepBytes) {
+        GlobalUnlock(block);
+        return;
+    }
+    const std::vector<BYTE> base(loaded, loaded + GlobalSize(block));
+    GlobalUnlock(block);
+    const std::size_t pixels = kInfoHeaderSize + std::size_t{4} * DibColorCount(base.data());
+    for (const auto& [intensity, contrast] : kSliderValues) {
+        std::vector<BYTE> working = base;
+        auto* workingHeader = reinterpret_cast<BITMAPINFOHEADER*>(working.data());
+        ToneTable table;
+        BuildIntensityTable(table, intensity);
+        BitmapView view{};
+        MakeBitmapView(workingHeader, working.data() + pixels, &view);
+        MapChannels(table, table, table, &view, &view);
+        AdjustContrastPreview(contrast, contrast, contrast, workingHeader, working.data() + pixels);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    PictureFile() = fuzz::ScratchPath("quorl-fuzz-dib");
+    std::atexit(RemovePictureFile);
+    qtest::Reset();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    {
+        std::ofstream file(PictureFile(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const std::string path = PictureFile().string();
+    const std::u16string wide(path.begin(), path.end());
+    if (HGLOBAL block = LoadDib(reinterpret_cast<LPCWSTR>(wide.c_str()))) {
+        CheckDib(block);
+        RunPreviewSteps(block);
+        GlobalFree(block);
+    }
+    fuzz::Require(qtest::OutstandingAllocations() == 0, "nothing the loader took is left");
+    fuzz::Require(qtest::OpenFileCount() == 0, "the file is closed again");
+    return 0;
+}
