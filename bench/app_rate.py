@@ -96,10 +96,10 @@ def main():
 
     app = application_rate(appserver, args.jobs, args.clients, args.wait)
     cli = quorl_print_rate(appserver, args.jobs)
-    print(f"{'program':<32}{'jobs':>6}{'jobs/s':>10}")
+    print(f"{'program':<36}{'jobs':>6}{'jobs/s':>10}")
     clients = f"{args.clients} IPP client{'s' if args.clients > 1 else ''}{', waiting' if args.wait else ''}"
-    print(f"{f'quorl-app ({clients})':<32}{args.jobs:>6}{app:>10.1f}")
-    print(f"{'quorl print (a process a job)':<32}{args.jobs:>6}{cli:>10.1f}")
+    print(f"{f'quorl-app ({clients})':<36}{args.jobs:>6}{app:>10.1f}")
+    print(f"{'quorl print (a process a job)':<36}{args.jobs:>6}{cli:>10.1f}")
     print(f"ratio quorl-app / quorl print: {app / cli:.2f}")
 
 
