@@ -11,7 +11,7 @@ from appserver import AppServer, QUORL, SAMPLE, only_file, quorl_print
 
 BUILD = os.environ.get("QUORL_BUILD_DIR", "")
 PROGRAMS = ["quorl", "quorl-app"]
-PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "QLGREY.BMP"]
+PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "quorlpdf.so", "QLGREY.BMP"]
 
 
 def run(*args, **kwargs):
