@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build given as $1 into a temporary folder and looks at it as a user would:
 # each manual page through `man`, the bash completion loaded and asked, and the installed
-# quorl run. Prints what it got when a check fails; exits non-zero then.
+# quorl run (and its PDF module). Prints what it got when a check fails; exits non-zero then.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -76,6 +76,41 @@ check "complete settings printer" $'Front Desk\nQUORL Card' "$(complete_line quo
 check "complete settings --ad" "--adjust" "$(complete_line quorl settings Desk --ad)"
 check "complete settings items" $'Orientation=\nSource=' "$(complete_line quorl settings Desk '')"
 check "complete print --as" "--ask" "$(complete_line quorl print --as)"
+
+# PDF pictures are read by the module beside the program, which loads it only for a PDF:
+# the program itself needs no PDF library, and without the module every other picture
+# still prints while a PDF is refused with the reason.
+python3 - "$prefix/card.pdf" <<'PDF'
+import sys
+objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 243 153] /Contents 4 0 R >>"]
+content = "0 g\n20 20 100 60 re f\n"
+objects.append("<< /Length %d >>\nstream\n%sendstream" % (len(content), content))
+text, offsets = "%PDF-1.4\n", []
+for number, body in enumerate(objects, 1):
+    offsets.append(len(text))
+    text += "%d 0 obj\n%s\nendobj\n" % (number, body)
+xref = len(text)
+text += "xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1) + "".join("%010d 00000 n \n" % o for o in offsets)
+text += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(sys.argv[1], "w").write(text)
+PDF
+printf 'P6\n1 1\n255\n\0\0\0' >"$prefix/dot.ppm"
+print_card() {  # print_card PICTURE OUTPUT: quorl's messages and its exit status
+    QUORL_HOME="$prefix/home" "$prefix/bin/quorl" print -o "$2" "$1" 2>&1 && echo "exit 0" || echo "exit $?"
+}
+check "installed beside quorl" "quorlpdf.so" "$(ls "$lib")"
+needed=$(readelf -d "$lib/quorl" | grep NEEDED)
+if [[ $needed == *poppler* ]]; then
+    printf 'FAIL quorl itself needs the PDF library:\n%s\n' "$needed"
+    failures=$((failures + 1))
+fi
+check "installed quorl prints a PDF" "1 card sent" "$(print_card "$prefix/card.pdf" "$prefix/pdf.prn")"
+rm "$lib/quorlpdf.so"
+check "a PNM card without the PDF module" "exit 0" "$(print_card "$prefix/dot.ppm" "$prefix/dot.prn")"
+refused=$(print_card "$prefix/card.pdf" "$prefix/refused.prn")
+check "a PDF without the PDF module" "card.pdf: the PDF reader cannot be loaded: $lib/quorlpdf.so: cannot open" "$refused"
+check "a PDF without the PDF module" "exit 1" "$refused"
 
 if ((failures > 0)); then exit 1; fi
 echo "installed tree: manual pages, completion and program as expected"

@@ -11,7 +11,9 @@ from appserver import AppServer, QUORL, SAMPLE, only_file, quorl_print
 
 BUILD = os.environ.get("QUORL_BUILD_DIR", "")
 PROGRAMS = ["quorl", "quorl-app"]
-PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "QLGREY.BMP"]
+PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "quorlpdf.so", "QLGREY.BMP"]
+# The private files that are not built on the platform library: itself, and the PDF module.
+WITHOUT_PLATFORM = ["libquorlplatform.so", "quorlpdf.so"]
 
 
 def run(*args, **kwargs):
@@ -57,7 +59,7 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(runpaths(os.path.join(self.private, name)), ["$ORIGIN"])
                 libraries = run("ldd", os.path.join(self.private, name)).stdout
                 self.assertNotIn(BUILD, libraries)
-                if name != "libquorlplatform.so":
+                if name not in WITHOUT_PLATFORM:
                     self.assertIn(os.path.join(self.private, "libquorlplatform.so"), libraries)
 
     def test_moved_tree_prints_what_the_build_prints(self):
