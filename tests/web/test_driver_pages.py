@@ -335,7 +335,9 @@ class ConfigurationProgramTest(DriverPagesCase):
     def installation(cls):
         install = tempfile.mkdtemp(prefix="quorl-web-install-")
         cls.addClassCleanup(shutil.rmtree, install, True)
-        for name in ("quorl-app", "quorlui.so", "quorldrv.so", "QLGREY.BMP", "qprobe"):
+        # The program finds its libraries beside itself, as an installed one does.
+        for name in ("quorl-app", "libquorlplatform.so", "compstui.so", "quorlui.so", "quorldrv.so", "QLGREY.BMP",
+                     "qprobe"):
             shutil.copy2(os.path.join(appserver.BIN, name), install)
         # quorlcfg is the probe, each run reporting into a file of its own.
         cls.probe_runs = os.path.join(install, "runs")

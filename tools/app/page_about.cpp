@@ -10,6 +10,7 @@ namespace {
 constexpr char kTitle[] = "About";
 constexpr char kPage[] = "about";
 
+// A new about box for the browser, on the driver's own module.
 std::shared_ptr<PageSession> StartAboutBox(const PageRequest& request, std::string* error) {
     const UiDriver* driver = AppUiDriver(error);
     if (driver == nullptr) {

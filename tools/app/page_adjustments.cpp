@@ -43,6 +43,7 @@ INT_PTR RunAdjustments(const UiDriver* driver, pappl_system_t* system, DialogPag
     return result;
 }
 
+// A new image adjustments dialog for the browser, on the printer's intensity and contrast.
 std::shared_ptr<PageSession> StartAdjustments(const PageRequest& request, std::string* error) {
     const UiDriver* driver = AppUiDriver(error);
     if (driver == nullptr) {

@@ -98,6 +98,7 @@ INT_PTR RunPrinterSheet(const UiDriver* driver, SheetPageSession* session) {
     return CPSUI_CANCEL;
 }
 
+// A new printer sheet for the browser, on the platform printer of the printer.
 std::shared_ptr<PageSession> StartPrinterSheet(const PageRequest& request, std::string* error) {
     const UiDriver* driver = AppUiDriver(error);
     if (driver == nullptr) {

@@ -11,8 +11,8 @@ namespace {
 
 // The sheets the pages have started and not yet seen end; the newest running sheet that
 // is none of them is the one just started.
-// Never destroyed, as sheets may still end while the program exits.
 std::mutex g_sheetsLock;
+// The known sheets; never destroyed, as sheets may still end while the program exits.
 std::vector<HSHEET>& Sheets() {
     static auto* sheets = new std::vector<HSHEET>;
     return *sheets;
