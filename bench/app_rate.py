@@ -2,12 +2,12 @@
 """Jobs per second of the printer application beside `quorl print`'s rate for the same card.
 
 The application runs in a temporary folder on a private port with one printer on a file:
-device folder; CLIENTS clients send JOBS one-card jobs of the sample between them, each
-waiting for its job's end before it sends the next, and the rate counts from the first
-request to the last job's end. `quorl print` prints the same card JOBS times, one process per job,
+device folder; CLIENTS clients send JOBS one-card jobs of the sample between them, one after
+the other (with --wait each waits for its job's end before it sends the next), and the rate
+counts from the first request to the last job's end. `quorl print` prints the same card JOBS times, one process per job,
 into a file. Both print the same bytes.
 
-Usage: bench/app_rate.py [--jobs N] [--clients N] [BUILD_DIR]   (default 100 jobs, 1 client,
+Usage: bench/app_rate.py [--jobs N] [--clients N] [--wait] [BUILD_DIR]   (default 100 jobs, 1 client,
 build/default). A server that stops serving during the run fails the script.
 """
 import argparse
@@ -25,7 +25,7 @@ SERVER_ERROR_BUSY = 0x0507
 BUSY_RETRY_SECONDS = 0.005
 
 
-def application_rate(appserver, jobs, clients):
+def application_rate(appserver, jobs, clients, wait):
     """Jobs per second through the application."""
     with open(appserver.SAMPLE, "rb") as f:
         picture = f.read()
@@ -50,8 +50,8 @@ def application_rate(appserver, jobs, clients):
                         if status != SERVER_ERROR_BUSY:
                             break
                         time.sleep(BUSY_RETRY_SECONDS)
-                    # Each client waits for its job's end before it sends the next.
-                    server.wait_job("Card", job_id)
+                    if wait:
+                        server.wait_job("Card", job_id)
                 except OSError as error:
                     failures.append(f"job {number}: {error}")
                     return
@@ -88,16 +88,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jobs", type=int, default=100)
     parser.add_argument("--clients", type=int, default=1)
+    parser.add_argument("--wait", action="store_true", help="each client waits for its job's end")
     parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "default"))
     args = parser.parse_args()
     os.environ["QUORL_BIN"] = os.path.join(os.path.abspath(args.build), "bin")
     import appserver  # reads QUORL_BIN
 
-    app = application_rate(appserver, args.jobs, args.clients)
+    app = application_rate(appserver, args.jobs, args.clients, args.wait)
     cli = quorl_print_rate(appserver, args.jobs)
-    print(f"{'program':<32}{'jobs':>6}{'jobs/s':>10}")
-    print(f"{f'quorl-app ({args.clients} IPP clients)':<32}{args.jobs:>6}{app:>10.1f}")
-    print(f"{'quorl print (a process a job)':<32}{args.jobs:>6}{cli:>10.1f}")
+    print(f"{'program':<36}{'jobs':>6}{'jobs/s':>10}")
+    clients = f"{args.clients} IPP client{'s' if args.clients > 1 else ''}{', waiting' if args.wait else ''}"
+    print(f"{f'quorl-app ({clients})':<36}{args.jobs:>6}{app:>10.1f}")
+    print(f"{'quorl print (a process a job)':<36}{args.jobs:>6}{cli:>10.1f}")
     print(f"ratio quorl-app / quorl print: {app / cli:.2f}")
 
 

@@ -335,7 +335,7 @@ class ConfigurationProgramTest(DriverPagesCase):
     def installation(cls):
         install = tempfile.mkdtemp(prefix="quorl-web-install-")
         cls.addClassCleanup(shutil.rmtree, install, True)
-        # The program finds its libraries beside itself, as an installed one does.
+        # The programs find their libraries beside themselves, as installed.
         for name in ("quorl-app", "libquorlplatform.so", "compstui.so", "quorlui.so", "quorldrv.so", "QLGREY.BMP",
                      "qprobe"):
             shutil.copy2(os.path.join(appserver.BIN, name), install)

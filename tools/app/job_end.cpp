@@ -12,6 +12,8 @@ std::string CardsText(int cards) { return std::to_string(cards) + (cards == 1 ? 
 
 void StartCardJob(pappl_job_t* job) {
     papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, kDeviceReason);
+    // The device answers now (device_wait.cpp marks a job that waited for it).
+    papplJobSetReasons(job, PAPPL_JREASON_NONE, PAPPL_JREASON_PRINTER_STOPPED);
 }
 
 bool EndCardJob(pappl_job_t* job, const CardPort& port, CardJobEnd end, const std::string& message) {

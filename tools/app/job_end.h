@@ -15,7 +15,7 @@ enum class CardJobEnd {
     Failed,       // the driver, the printer store or the device failed
 };
 
-// Clears the printer's device reasons when a job starts on it.
+// Clears the printer's device reasons, and the job's wait for its device, when a job starts.
 void StartCardJob(pappl_job_t* job);
 // Reports the end; true when the job printed every card (or was cancelled between cards).
 bool EndCardJob(pappl_job_t* job, const CardPort& port, CardJobEnd end, const std::string& message);

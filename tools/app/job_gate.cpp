@@ -52,4 +52,11 @@ void JobGate::Finish(bool ok) {
     gates.printers[printer_].started[id_] = ok;
 }
 
+bool JobGate::LetThrough(const std::string& printer, int id) {
+    Gates& gates = AllGates();
+    std::lock_guard guard(gates.lock);
+    const auto found = gates.printers.find(printer);
+    return found != gates.printers.end() && found->second.started.count(id) != 0;
+}
+
 JobGate::~JobGate() { printerLock_->unlock(); }

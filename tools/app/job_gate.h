@@ -27,6 +27,8 @@ public:
     bool FirstOutcome() const { return firstOutcome_; }
     // The job's run ended so.
     void Finish(bool ok);
+    // Whether the printer's job of that id has been let through (it reached the application).
+    static bool LetThrough(const std::string& printer, int id);
 
 private:
     std::shared_ptr<std::mutex> printerLock_;

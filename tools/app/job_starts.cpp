@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 // The library's job check, defined here too and exported, so that the library's own calls
 // reach this one.
@@ -21,8 +22,12 @@ using CheckJobsFunction = void (*)(pappl_printer_t*);
 
 constexpr char kCheckJobsSymbol[] = "_papplPrinterCheckJobs";
 // A job thread that has not said so within this time never will (its job ended before it was
-// printed); by then it is the printer's processing job, which the library's check sees itself.
-constexpr auto kUnclaimedStart = std::chrono::seconds(2);
+// printed, or it waits for its device); by then it is the printer's processing job, which the
+// library's check sees itself. Long, as a loaded machine can be slow to run a new thread.
+constexpr auto kUnclaimedStart = std::chrono::seconds(10);
+// How often the checks that were held back are tried again, for job threads that end without
+// a check of their own (they never reached the application).
+constexpr int kDueCheckSeconds = 1;
 
 // What the checks know of one printer's job thread.
 struct PrinterStarts {
@@ -116,6 +121,28 @@ void CheckPrinterJobs(pappl_printer_t* printer) {
         state.running = true;
         state.since = Clock::now();
     }
+}
+
+namespace {
+
+// Tries the held-back checks again (pappl_timer_cb_t).
+bool CheckDueJobs(pappl_system_t* system, void*) {
+    std::vector<int> due;
+    {
+        Starts& starts = AllStarts();
+        std::lock_guard guard(starts.lock);
+        for (const auto& [id, state] : starts.printers)
+            if (state.checkDue) due.push_back(id);
+    }
+    for (const int id : due)
+        if (pappl_printer_t* printer = papplSystemFindPrinter(system, nullptr, id, nullptr)) CheckPrinterJobs(printer);
+    return true;
+}
+
+}  // namespace
+
+void StartDueJobChecks(pappl_system_t* system) {
+    papplSystemAddTimerCallback(system, 0, kDueCheckSeconds, CheckDueJobs, nullptr);
 }
 
 void NoteJobThread(pappl_job_t* job) {

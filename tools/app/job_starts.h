@@ -12,6 +12,9 @@
 
 #include <pappl/pappl.h>
 
+// Starts the system's timer that tries the held-back checks again, so that a job thread that
+// ends without a check of its own leaves no job waiting.
+void StartDueJobChecks(pappl_system_t* system);
 // Tells the job checks that this thread is the job thread of the job's printer; the printer's
 // next job starts from the check at this job's end (or, without one, when the thread ends).
 void NoteJobThread(pappl_job_t* job);

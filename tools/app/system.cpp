@@ -9,9 +9,11 @@
 #include <string>
 
 #include "card_port.h"
+#include "device_wait.h"
 #include "driver.h"
 #include "driver_defaults.h"
 #include "job_options.h"
+#include "job_starts.h"
 #include "picture_job.h"
 #include "printers.h"
 #include "web_pages.h"
@@ -107,5 +109,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemLoadState(system, state.stateFile.c_str());
     papplSystemIteratePrinters(system, SetUpPrinter, nullptr);
     papplSystemSetSaveCallback(system, SaveSystem, &state);
+    WatchWaitingDevices(system);
+    StartDueJobChecks(system);
     return system;
 }

@@ -10,8 +10,8 @@ import time
 import unittest
 import zlib
 
-from appserver import (AppServer, CANCEL_JOB, JOB, INTEGER, NAME, OPERATION, QUORL, SAMPLE, ipp_request,
-                       quorl_print)
+from appserver import (AppServer, CANCEL_JOB, JOB, INTEGER, NAME, OPERATION, QUORL, SAMPLE, free_port,
+                       ipp_request, quorl_print)
 
 
 def png_header(width, height):
@@ -25,13 +25,13 @@ def png_header(width, height):
 class Receiver:
     """A socket device: takes `limit` bytes (then drops the connection), `pace` seconds per 4 KB;
     with `hold`, stops reading after that many bytes until `resume` is set, as a printer busy
-    with its cards does, so that the sender waits on it."""
+    with its cards does, so that the sender waits on it; on `port`, or on one of its own."""
 
-    def __init__(self, limit=None, pace=0.0, hold=None):
+    def __init__(self, limit=None, pace=0.0, hold=None, port=0):
         self.listener = socket.socket()
         # A small window, so that the sender waits on the device as on a real printer.
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.bind(("127.0.0.1", port))
         self.listener.listen(4)
         self.port = self.listener.getsockname()[1]
         self.limit, self.pace, self.hold = limit, pace, hold
@@ -129,13 +129,44 @@ class FaultTest(unittest.TestCase):
         printer = self.server.printer_attributes("Gone", ["printer-state-reasons"])
         self.assertTrue(any(r.startswith("offline") for r in printer["printer-state-reasons"]),
                         printer["printer-state-reasons"])
-        cards, _ = cards_in(bytes(receiver.data))
+        cards, sound = cards_in(bytes(receiver.data))
+        # The virtual printer also draws the card that was cut off.
+        whole = cards if sound else cards - 1
         completed = attrs["job-impressions-completed"][0]
         # The card whose bytes the device refused is not counted; the ones the system's socket
         # buffer took before the printer went away are (a raw socket tells no more).
         self.assertLess(completed, 50)
-        self.assertGreaterEqual(completed, cards)
+        self.assertGreaterEqual(completed, whole)
         self.assertIn("stopped taking data", attrs["job-state-message"][0])
+        self.assert_serving()
+
+    def test_unreachable_device_says_why_until_it_answers(self):
+        port = free_port()
+        self.server.add_printer("Later", f"socket://127.0.0.1:{port}")
+        status, job_id = self.server.print_job("Later", self.picture)
+        self.assertLess(status, 0x0100)
+        deadline = time.monotonic() + 20
+        while True:
+            job = self.server.job("Later", job_id)
+            reasons = self.server.printer_attributes("Later", ["printer-state-reasons"])["printer-state-reasons"]
+            if "printer-stopped" in job.get("job-state-reasons", []) and "offline" in reasons:
+                break
+            self.assertLess(time.monotonic(), deadline, f"{job}, printer {reasons}")
+            time.sleep(0.1)
+        self.assertEqual(job["job-state"], [5])
+        self.assertIn(f"127.0.0.1:{port}, which cannot be reached", job["job-state-message"][0])
+        self.assertEqual(job["job-impressions-completed"], [0])
+
+        # The printer is plugged in: the job prints its card and the reasons go.
+        receiver = Receiver(port=port)
+        attrs = self.server.wait_job("Later", job_id, seconds=30)
+        self.assertTrue(receiver.done.wait(10))
+        self.assertEqual(attrs["job-state"], [9], attrs.get("job-state-message"))
+        self.assertNotIn("printer-stopped", attrs["job-state-reasons"])
+        self.assertEqual(cards_in(bytes(receiver.data)), (1, True))
+        printer = self.server.printer_attributes("Later", ["printer-state", "printer-state-reasons"])
+        self.assertNotIn("offline", printer["printer-state-reasons"])
+        self.assertIn(printer["printer-state"][0], (3, 4), printer)
         self.assert_serving()
 
     def test_cancel_during_fifty_copies_ends_after_a_whole_card(self):

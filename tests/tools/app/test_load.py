@@ -65,7 +65,12 @@ class LoadTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"{len(os.listdir(device))} job files")
             time.sleep(0.1)
         for name, job_id in ids.items():
-            self.assertEqual(server.wait_job("Card", job_id)["job-state"], [9], name)
+            try:
+                attrs = server.wait_job("Card", job_id)
+            except RuntimeError:
+                attrs = server.job("Card", job_id)
+            self.assertEqual(attrs["job-state"], [9], f"{name}: job {job_id} " + str(
+                {key: attrs.get(key) for key in ("job-state", "job-state-reasons", "job-state-message")}))
         return ids
 
     def test_twenty_clients_ten_jobs_each(self):
