@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build given as $1 into a temporary folder and looks at it as a user would:
 # each manual page through `man`, the bash completion loaded and asked, and the installed
-# quorl run (and its PDF module). Prints what it got when a check fails; exits non-zero then.
+# quorl run (and its picture modules). Prints what it got when a check fails; exits non-zero then.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -77,9 +77,9 @@ check "complete settings --ad" "--adjust" "$(complete_line quorl settings Desk -
 check "complete settings items" $'Orientation=\nSource=' "$(complete_line quorl settings Desk '')"
 check "complete print --as" "--ask" "$(complete_line quorl print --as)"
 
-# PDF pictures are read by the module beside the program, which loads it only for a PDF:
-# the program itself needs no PDF library, and without the module every other picture
-# still prints while a PDF is refused with the reason.
+# PDF, GIF, TIFF and WebP pictures are read by the modules beside the program, which loads
+# each only for its pictures: the program itself needs none of their libraries, and without
+# the modules a PNM card still prints while a PDF or a GIF is refused with the reason.
 python3 - "$prefix/card.pdf" <<'PDF'
 import sys
 objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -96,18 +96,24 @@ text += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(o
 open(sys.argv[1], "w").write(text)
 PDF
 printf 'P6\n1 1\n255\n\0\0\0' >"$prefix/dot.ppm"
+printf 'GIF89a\1\0\1\0\0\0\0;' >"$prefix/dot.gif"
 print_card() {  # print_card PICTURE OUTPUT: quorl's messages and its exit status
     QUORL_HOME="$prefix/home" "$prefix/bin/quorl" print -o "$2" "$1" 2>&1 && echo "exit 0" || echo "exit $?"
 }
-check "installed beside quorl" "quorlpdf.so" "$(ls "$lib")"
+for file in quorlpdf.so quorlformats.so; do
+    check "installed beside quorl" "$file" "$(ls "$lib")"
+done
 needed=$(readelf -d "$lib/quorl" | grep NEEDED)
-if [[ $needed == *poppler* ]]; then
-    printf 'FAIL quorl itself needs the PDF library:\n%s\n' "$needed"
+if [[ $needed == *poppler* || $needed == *gif* || $needed == *tiff* || $needed == *webp* ]]; then
+    printf 'FAIL quorl itself needs a library of the picture modules:\n%s\n' "$needed"
     failures=$((failures + 1))
 fi
 check "installed quorl prints a PDF" "1 card sent" "$(print_card "$prefix/card.pdf" "$prefix/pdf.prn")"
-rm "$lib/quorlpdf.so"
-check "a PNM card without the PDF module" "exit 0" "$(print_card "$prefix/dot.ppm" "$prefix/dot.prn")"
+rm "$lib/quorlpdf.so" "$lib/quorlformats.so"
+check "a PNM card without the picture modules" "exit 0" "$(print_card "$prefix/dot.ppm" "$prefix/dot.prn")"
+refused=$(print_card "$prefix/dot.gif" "$prefix/refused.prn")
+check "a GIF without its module" "dot.gif: the GIF, TIFF and WebP reader cannot be loaded: $lib/quorlformats.so: cannot open" "$refused"
+check "a GIF without its module" "exit 1" "$refused"
 refused=$(print_card "$prefix/card.pdf" "$prefix/refused.prn")
 check "a PDF without the PDF module" "card.pdf: the PDF reader cannot be loaded: $lib/quorlpdf.so: cannot open" "$refused"
 check "a PDF without the PDF module" "exit 1" "$refused"

@@ -11,9 +11,9 @@ from appserver import AppServer, QUORL, SAMPLE, only_file, quorl_print
 
 BUILD = os.environ.get("QUORL_BUILD_DIR", "")
 PROGRAMS = ["quorl", "quorl-app"]
-PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "quorlpdf.so", "QLGREY.BMP"]
-# The private files that are not built on the platform library: itself, and the PDF module.
-WITHOUT_PLATFORM = ["libquorlplatform.so", "quorlpdf.so"]
+PRIVATE = ["quorl", "quorl-app", "quorldrv.so", "quorlui.so", "libquorlplatform.so", "quorlpdf.so", "quorlformats.so", "QLGREY.BMP"]
+# The private files that are not built on the platform library: itself, and the picture modules.
+WITHOUT_PLATFORM = ["libquorlplatform.so", "quorlpdf.so", "quorlformats.so"]
 
 
 def run(*args, **kwargs):

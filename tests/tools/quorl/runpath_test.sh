@@ -17,7 +17,7 @@ for file in "$bin"/*; do
   esac
 done
 [ "$checked" -gt 0 ] || { echo "no ELF files in $bin"; exit 1; }
-for file in quorl quorldrv.so quorlui.so libquorlplatform.so compstui.so quorlpdf.so; do
+for file in quorl quorldrv.so quorlui.so libquorlplatform.so compstui.so quorlpdf.so quorlformats.so; do
   path=$(readelf -d "$bin/$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$path" = '$ORIGIN' ] || { echo "$file: run path '$path', expected \$ORIGIN"; status=1; }
 done

@@ -12,14 +12,12 @@
 #include <cstring>
 #include <memory>
 
-#include "pdf_module.h"
+#include "image_readers.h"
+#include "picture_modules.h"
 
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
-
-// The program's size check and picture memory, set by the entry.
-const PdfHost* gHost = nullptr;
 
 // poppler's complaints about a damaged file stay off stderr; the reader says what failed.
 void DropPopplerMessage(const std::string&, void*) {}
@@ -64,21 +62,21 @@ void ShownSize(const poppler::page& page, double* width, double* height) {
     *height = quarter ? box.width() : box.height();
 }
 
-bool PdfPageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error);
+bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error);
 
 // The format, the first page's size and the number of pages.
-bool ProbePdf(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+bool ProbeDocument(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
     if (!document) return false;
     double width = 0;
     double height = 0;
-    if (!PdfPageSize(bytes, 0, &width, &height, error)) return false;
+    if (!PageSize(bytes, 0, &width, &height, error)) return false;
     *info = ImageInfo{ImageFormat::Pdf, std::lround(width), std::lround(height), document->pages()};
     return true;
 }
 
 // A page's size in points as it is shown.
-bool PdfPageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error) {
+bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error) {
     std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
     if (!document) return false;
     std::unique_ptr<poppler::page> page = OpenPage(*document, index, error);
@@ -92,7 +90,7 @@ bool PdfPageSize(std::span<const std::uint8_t> bytes, int index, double* width, 
 }
 
 // A page rendered into the picture.
-bool RenderPdfPage(std::span<const std::uint8_t> bytes, int index, double dpiX, double dpiY, Picture* picture,
+bool RenderPage(std::span<const std::uint8_t> bytes, int index, double dpiX, double dpiY, Picture* picture,
                    std::string* error) {
     std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
     if (!document) return false;
@@ -102,8 +100,8 @@ bool RenderPdfPage(std::span<const std::uint8_t> bytes, int index, double dpiX, 
     double height = 0;
     ShownSize(*page, &width, &height);
     // The size is checked before poppler allocates anything for it.
-    if (!gHost->checkSize(std::llround(width * dpiX / kPointsPerInch), std::llround(height * dpiY / kPointsPerInch),
-                           error))
+    if (!CheckImageSize(std::llround(width * dpiX / kPointsPerInch), std::llround(height * dpiY / kPointsPerInch),
+                        error))
         return false;
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing);
@@ -114,22 +112,20 @@ bool RenderPdfPage(std::span<const std::uint8_t> bytes, int index, double dpiX, 
         *error = "PDF page " + std::to_string(index + 1) + " cannot be rendered";
         return false;
     }
-    if (!gHost->allocate(image.width(), image.height(), picture, error)) return false;
+    if (!AllocatePicture(image.width(), image.height(), picture, error)) return false;
     const auto rowBytes = static_cast<std::size_t>(picture->width) * 3;
     for (long y = 0; y < picture->height; ++y)
         std::memcpy(picture->Row(y), image.const_data() + static_cast<std::size_t>(y) * image.bytes_per_row(), rowBytes);
     return true;
 }
 
-constexpr PdfReader kReader{ProbePdf, PdfPageSize, RenderPdfPage};
+constexpr PdfReader kReader{ProbeDocument, PageSize, RenderPage};
 
 }  // namespace
 
 // The readers, for the one table version this module knows.
-extern "C" __attribute__((visibility("default"))) const PdfReader* QuorlPdfReader(unsigned version,
-                                                                                 const PdfHost* host) {
-    if (version != kPdfModuleVersion || host == nullptr || host->checkSize == nullptr || host->allocate == nullptr)
-        return nullptr;
-    gHost = host;
+extern "C" __attribute__((visibility("default"))) const void* QuorlPictureReaders(unsigned version,
+                                                                                 const PictureHost* host) {
+    if (version != kPictureModuleVersion || !SetModuleHost(host)) return nullptr;
     return &kReader;
 }

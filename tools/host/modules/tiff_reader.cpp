@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr std::uint8_t kLittleEndian[] = {'I', 'I', 42, 0};
-constexpr std::uint8_t kBigEndian[] = {'M', 'M', 0, 42};
-// BigTIFF files (version 43) are read too.
-constexpr std::uint8_t kBigLittle[] = {'I', 'I', 43, 0};
-constexpr std::uint8_t kBigBig[] = {'M', 'M', 0, 43};
-
 // The bytes libtiff reads from, where it is, and the first error it reported.
 struct TiffSource {
     std::span<const std::uint8_t> bytes;
@@ -97,13 +91,6 @@ bool OpenTiff(TiffSource* source, TiffFile* tiff, long* width, long* height, std
 }
 
 }  // namespace
-
-bool IsTiff(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4) return false;
-    for (const std::uint8_t* signature : {kLittleEndian, kBigEndian, kBigLittle, kBigBig})
-        if (std::memcmp(bytes.data(), signature, 4) == 0) return true;
-    return false;
-}
 
 bool ProbeTiff(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     TiffSource source{bytes};

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSignature87[] = {'G', 'I', 'F', '8', '7', 'a'};
-constexpr std::uint8_t kSignature89[] = {'G', 'I', 'F', '8', '9', 'a'};
-
 // The bytes giflib reads from, and how far it has read.
 struct GifSource {
     std::span<const std::uint8_t> bytes;
@@ -72,11 +69,6 @@ std::vector<int> StoredRowOrder(int height, bool interlaced) {
 }
 
 }  // namespace
-
-bool IsGif(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= sizeof kSignature87 && (std::memcmp(bytes.data(), kSignature87, 6) == 0 ||
-                                                   std::memcmp(bytes.data(), kSignature89, 6) == 0);
-}
 
 bool ProbeGif(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     GifSource source{bytes};

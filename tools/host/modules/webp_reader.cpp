@@ -25,11 +25,6 @@ bool ReadFeatures(std::span<const std::uint8_t> bytes, WebPBitstreamFeatures* fe
 
 }  // namespace
 
-bool IsWebP(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-           std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
-}
-
 bool ProbeWebP(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     WebPBitstreamFeatures features{};
     if (!ReadFeatures(bytes, &features, error)) return false;
