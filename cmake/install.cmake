@@ -8,7 +8,7 @@
 # preview picture are installed by tools/quorl, quorl's manual pages by doc/; this adds the
 # printer application beside them with its manual page and service, and the package.
 if(TARGET quorl-app)
-  set_target_properties(quorl-app PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(quorl-app PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS quorl-app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorl)
   install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

@@ -19,7 +19,8 @@ std::shared_ptr<PageSession> StartAboutBox(const PageRequest& request, std::stri
     auto session = std::make_unique<DialogPageSession>();
     DialogPageSession* raw = session.get();
     raw->record.instance = driver->instance();
-    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage);
+    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage, error);
+    if (kept == nullptr) return nullptr;
     const auto show = [driver, raw] {
         const INT_PTR result = DialogBoxParamW(driver->instance(), MAKEINTRESOURCEW(IDD_ABOUT), nullptr, driver->aboutBox,
                                                reinterpret_cast<LPARAM>(&raw->record));

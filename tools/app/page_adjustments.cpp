@@ -56,7 +56,8 @@ std::shared_ptr<PageSession> StartAdjustments(const PageRequest& request, std::s
     raw->record.instance = driver->instance();
     raw->record.intensity = defaults.priv.intensity;
     raw->record.contrast = defaults.priv.contrast;
-    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage);
+    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage, error);
+    if (kept == nullptr) return nullptr;
     pappl_system_t* system = papplPrinterGetSystem(request.printer);
     if (!raw->dialog.Start([driver, system, raw] { return RunAdjustments(driver, system, raw); }, kPageWaitMs,
                            kPageIdle)) {

@@ -43,7 +43,8 @@ std::shared_ptr<PageSession> StartCardSheet(const PageRequest& request, std::str
     if (!StorePrinterDefaults(request.printer, error)) return nullptr;
     auto session = std::make_unique<SheetPageSession>();
     SheetPageSession* raw = session.get();
-    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage);
+    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage, error);
+    if (kept == nullptr) return nullptr;
     pappl_system_t* system = papplPrinterGetSystem(request.printer);
     if (!raw->sheet.Start([driver, system, raw] { return RunCardSheet(driver, system, raw); }, kPageWaitMs, kPageIdle)) {
         *error = "The driver's document sheet did not open. " + raw->Outcome();

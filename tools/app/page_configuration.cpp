@@ -107,7 +107,8 @@ std::shared_ptr<PageSession> StartPrinterSheet(const PageRequest& request, std::
     if (!EnsurePlatformPrinter(PlatformPrinterName(request.printer), error)) return nullptr;
     auto session = std::make_unique<SheetPageSession>();
     SheetPageSession* raw = session.get();
-    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage);
+    std::shared_ptr<PageSession> kept = KeepSession(std::move(session), papplPrinterGetName(request.printer), kPage, error);
+    if (kept == nullptr) return nullptr;
     if (!raw->sheet.Start([driver, raw] { return RunPrinterSheet(driver, raw); }, kPageWaitMs, kPageIdle)) {
         *error = "The driver's printer sheet did not open. " + raw->Outcome();
         return nullptr;

@@ -50,9 +50,12 @@ struct PageRequest {
     Form form;
 };
 
-// Keeps a session under a new id for its printer and page; the session's shared pointer.
+// Most dialogs and sheets open at once, for all browsers together.
+inline constexpr std::size_t kMaxSessions = 32;
+// Keeps a session under a new id for its printer and page; the session's shared pointer,
+// or none (with the reason) when kMaxSessions are open.
 std::shared_ptr<PageSession> KeepSession(std::unique_ptr<PageSession> session, const std::string& printer,
-                                         const std::string& page);
+                                         const std::string& page, std::string* error);
 // The session the form names, when it is of this printer and page; forgets ended ones.
 std::shared_ptr<PageSession> FindSession(const PageRequest& request, const std::string& page);
 

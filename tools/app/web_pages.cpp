@@ -55,8 +55,13 @@ std::mutex g_pagesLock;
 std::map<std::string, std::unique_ptr<PageContext>> g_pages;
 
 std::mutex g_sessionsLock;
-// The running sessions, by id.
-std::map<std::string, std::shared_ptr<PageSession>> g_sessions;
+
+// The running sessions, by id. Never destroyed: their dialogs may still run while the
+// program exits, and are not ended then.
+std::map<std::string, std::shared_ptr<PageSession>>& Sessions() {
+    static auto* sessions = new std::map<std::string, std::shared_ptr<PageSession>>;
+    return *sessions;
+}
 
 // A new unguessable session id (hex).
 std::string NewId() {
@@ -75,7 +80,7 @@ std::string NewId() {
 
 // Forgets the sessions whose dialog or sheet has ended. The caller holds g_sessionsLock.
 void ForgetEnded() {
-    std::erase_if(g_sessions, [](const auto& entry) { return entry.second->Ended(); });
+    std::erase_if(Sessions(), [](const auto& entry) { return entry.second->Ended(); });
 }
 
 }  // namespace
@@ -156,14 +161,18 @@ bool ServePage(pappl_client_t* client, void* data) {
 }  // namespace
 
 std::shared_ptr<PageSession> KeepSession(std::unique_ptr<PageSession> session, const std::string& printer,
-                                         const std::string& page) {
+                                         const std::string& page, std::string* error) {
     std::shared_ptr<PageSession> kept(std::move(session));
     kept->id = NewId();
     kept->printer = printer;
     kept->page = page;
     std::lock_guard lock(g_sessionsLock);
     ForgetEnded();
-    g_sessions.emplace(kept->id, kept);
+    if (Sessions().size() >= kMaxSessions) {
+        *error = "Too many of the driver's dialogs are open; close one, or try again in a few minutes.";
+        return nullptr;
+    }
+    Sessions().emplace(kept->id, kept);
     return kept;
 }
 
@@ -171,8 +180,8 @@ std::shared_ptr<PageSession> FindSession(const PageRequest& request, const std::
     const auto field = request.form.find("dialog");
     if (field == request.form.end()) return nullptr;
     std::lock_guard lock(g_sessionsLock);
-    const auto found = g_sessions.find(field->second);
-    std::shared_ptr<PageSession> session = found != g_sessions.end() ? found->second : nullptr;
+    const auto found = Sessions().find(field->second);
+    std::shared_ptr<PageSession> session = found != Sessions().end() ? found->second : nullptr;
     ForgetEnded();
     if (session == nullptr || session->printer != papplPrinterGetName(request.printer) || session->page != page)
         return nullptr;

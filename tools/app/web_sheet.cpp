@@ -11,13 +11,17 @@ namespace {
 
 // The sheets the pages have started and not yet seen end; the newest running sheet that
 // is none of them is the one just started.
+// Never destroyed, as sheets may still end while the program exits.
 std::mutex g_sheetsLock;
-std::vector<HSHEET> g_sheets;
+std::vector<HSHEET>& Sheets() {
+    static auto* sheets = new std::vector<HSHEET>;
+    return *sheets;
+}
 
 // Whether the sheet is one a page knows.
 bool Known(HSHEET sheet) {
     std::lock_guard lock(g_sheetsLock);
-    return std::find(g_sheets.begin(), g_sheets.end(), sheet) != g_sheets.end();
+    return std::find(Sheets().begin(), Sheets().end(), sheet) != Sheets().end();
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ bool Known(HSHEET sheet) {
 SheetSession::~SheetSession() {
     Close();
     std::lock_guard lock(g_sheetsLock);
-    std::erase(g_sheets, sheet_.load());
+    std::erase(Sheets(), sheet_.load());
 }
 
 bool SheetSession::Start(Run run, int waitMs, std::chrono::milliseconds idle) {
@@ -35,7 +39,7 @@ bool SheetSession::Start(Run run, int waitMs, std::chrono::milliseconds idle) {
         if (newest == nullptr || Known(newest)) return false;
         sheet_ = newest;
         std::lock_guard lock(g_sheetsLock);
-        g_sheets.push_back(newest);
+        Sheets().push_back(newest);
         return true;
     };
     // A dialog of the owner is closed first: the sheet takes no request while it is open.
@@ -50,7 +54,7 @@ bool SheetSession::Start(Run run, int waitMs, std::chrono::milliseconds idle) {
     auto runAndForget = [this, run = std::move(run)] {
         const INT_PTR result = run();
         std::lock_guard lock(g_sheetsLock);
-        std::erase(g_sheets, sheet_.load());
+        std::erase(Sheets(), sheet_.load());
         return result;
     };
     return thread_.Start(std::move(runAndForget), up, end, waitMs, idle);

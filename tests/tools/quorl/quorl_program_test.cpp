@@ -318,6 +318,25 @@ TEST_F(QuorlProgramTest, ConcurrentJobsOnOnePrinterGoOutOneAfterAnother) {
         const Bytes stream = ReadPort(port);
         close(port);
         for (auto& child : children) EXPECT_EQ(child->Wait(), 0);
+        // Each job says what it waited for, if anything, then where its cards went.
+        const std::string waitedForReader = "quorl: waiting for " + fifo + ": nothing reads from it yet\n";
+        const std::string waitedForJob = "quorl: waiting for " + fifo + ": another job is printing on it\n";
+        const std::string sent = "quorl: 3 cards sent to printer \"Fifo\" (port " + fifo + ")\n";
+        int waitedForAnother = 0;
+        for (int k = 0; k < jobs; ++k) {
+            const Bytes bytes = quorltest::ReadFile(dir_.File("err" + std::to_string(k)));
+            std::string err(bytes.begin(), bytes.end());
+            if (err.starts_with(waitedForReader)) err.erase(0, waitedForReader.size());
+            if (err.starts_with(waitedForJob)) {
+                err.erase(0, waitedForJob.size());
+                ++waitedForAnother;
+            }
+            EXPECT_EQ(err, sent) << "job " << k;
+        }
+        // Two jobs may not meet at all; ten started together do.
+        if (jobs == 10) {
+            EXPECT_GT(waitedForAnother, 0) << "no job found the port held";
+        }
         const std::vector<Bytes> parts = SplitJobs(stream);
         ASSERT_EQ(parts.size(), static_cast<std::size_t>(jobs));
         for (const Bytes& part : parts) {
