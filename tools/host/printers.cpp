@@ -17,7 +17,11 @@ namespace {
 // Room for a spooler record with strings behind it, aligned for its pointers.
 using InfoBuffer = std::vector<ULONGLONG>;
 
-// Asks `read(buffer, size, needed)` for the size first, then reads; false with the code.
+// Reads of a record that another thread may change between asking its size and reading it.
+constexpr int kReadTries = 4;
+
+// Asks `read(buffer, size, needed)` for the size first, then reads, asking again when the
+// record grew in between; false with the code.
 template <typename Read>
 bool ReadInfo(InfoBuffer* buffer, Read read, DWORD* code) {
     DWORD needed = 0;
@@ -25,13 +29,15 @@ bool ReadInfo(InfoBuffer* buffer, Read read, DWORD* code) {
         *code = GetLastError();
         return false;
     }
-    buffer->assign(needed / sizeof(ULONGLONG) + 1, 0);
-    if (read(reinterpret_cast<LPBYTE>(buffer->data()), static_cast<DWORD>(buffer->size() * sizeof(ULONGLONG)),
-             &needed) == FALSE) {
+    for (int attempt = 0; attempt < kReadTries; ++attempt) {
+        buffer->assign(needed / sizeof(ULONGLONG) + 1, 0);
+        if (read(reinterpret_cast<LPBYTE>(buffer->data()), static_cast<DWORD>(buffer->size() * sizeof(ULONGLONG)),
+                 &needed) != FALSE)
+            return true;
         *code = GetLastError();
-        return false;
+        if (*code != ERROR_INSUFFICIENT_BUFFER) return false;
     }
-    return true;
+    return false;
 }
 
 bool ReadInfo2(const Printer& printer, const std::u16string& name, InfoBuffer* buffer, std::string* error) {

@@ -6,11 +6,12 @@ import threading
 import time
 import unittest
 
-from appserver import AppServer, JOB, NAME, SAMPLE, quorl_print
+from appserver import AppServer, GET_JOB_ATTRIBUTES, INTEGER, JOB, NAME, OPERATION, SAMPLE, quorl_print
 
 CLIENTS = 20
 JOBS_EACH = 10
 SERVER_ERROR_BUSY = 0x0507
+CLIENT_ERROR_NOT_FOUND = 0x0406
 BUSY_RETRY_SECONDS = 0.01
 ROUNDS = ("first", "second", "third")
 # What a round of 200 jobs after the first two may add to the server's resident memory.
@@ -37,6 +38,19 @@ class LoadTest(unittest.TestCase):
             if status != SERVER_ERROR_BUSY or time.monotonic() > deadline:
                 return status, job_id
             time.sleep(BUSY_RETRY_SECONDS)
+
+    def job_end(self, server, job_id):
+        """The job's state once it has ended (None when the history no longer holds it) and its
+        attributes."""
+        deadline = time.monotonic() + 120
+        while True:
+            status, attrs = server.ipp("Card", GET_JOB_ATTRIBUTES, [(OPERATION, INTEGER, "job-id", [job_id])])
+            if status == CLIENT_ERROR_NOT_FOUND:
+                return None, attrs
+            state = attrs.get("job-state", [0])[0]
+            if state >= 7 or time.monotonic() > deadline:
+                return state, attrs
+            time.sleep(0.05)
 
     def run_round(self, server, device, round_name):
         """Every client's jobs at once; the job ids by job name."""
@@ -65,12 +79,12 @@ class LoadTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"{len(os.listdir(device))} job files")
             time.sleep(0.1)
         for name, job_id in ids.items():
-            try:
-                attrs = server.wait_job("Card", job_id)
-            except RuntimeError:
-                attrs = server.job("Card", job_id)
-            self.assertEqual(attrs["job-state"], [9], f"{name}: job {job_id} " + str(
-                {key: attrs.get(key) for key in ("job-state", "job-state-reasons", "job-state-message")}))
+            state, attrs = self.job_end(server, job_id)
+            # A job no longer in the printer's history has ended (libpappl keeps only the newest
+            # completed jobs); its card is checked with the others.
+            if state is not None:
+                self.assertEqual(state, 9, f"{name}: job {job_id} " + str(
+                    {key: attrs.get(key) for key in ("job-state", "job-state-reasons", "job-state-message")}))
         return ids
 
     def test_twenty_clients_ten_jobs_each(self):
