@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;  // the smallest info header read
 constexpr std::size_t kMaskBytes = 12;       // red, green and blue masks after a 40-byte header
-constexpr std::size_t kAlphaMaskHeaderSize = 52;  // the smallest info header that holds an alpha mask
+constexpr std::size_t kAlphaMaskHeaderSize = 56;  // the smallest info header that holds an alpha mask (after the three colour masks)
 constexpr std::uint32_t kRgb = 0;            // BI_RGB
 constexpr std::uint32_t kRle8 = 1;           // BI_RLE8
 constexpr std::uint32_t kRle4 = 2;           // BI_RLE4
