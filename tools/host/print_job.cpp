@@ -112,14 +112,14 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         return refuse(JobEnd::Refused, error + "; nothing was sent");
     cardPictures.SetPage({device.PageWidth(), device.PageHeight(), device.DpiX(), device.DpiY()});
     const auto stopped = [&hooks] { return hooks.stopRequested && hooks.stopRequested(); };
-    if (stopped()) return refuse(JobEnd::Stopped, "interrupted; nothing was sent");
+    if (stopped()) return refuse(JobEnd::Stopped, "cancelled; nothing was sent");
     Watch watch{&hooks, result.cardsTotal, 0};
     const JobWatch listening(&watch);
     if (std::string error; !device.StartJob(request.output, &error)) {
         std::string ignored;
         device.EndJob(CardDevice::Ending::Failed, &ignored);
         return refuse(stopped() ? JobEnd::Stopped : JobEnd::NotStarted,
-                      stopped() ? "interrupted; nothing was sent" : error + "; nothing was sent");
+                      stopped() ? "cancelled; nothing was sent" : error + "; nothing was sent");
     }
 
     std::string failure;
@@ -130,7 +130,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
         // first page's turn comes only after reading it.
         if (!card->unread && stopped()) {
             result.end = JobEnd::Stopped;
-            failure = "interrupted";
+            failure = "cancelled";
             break;
         }
         if (!card->ok) {
@@ -143,7 +143,7 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
             // A cancel refuses the next page start, and the copies after it fail.
             result.end = stopped() ? JobEnd::Stopped : JobEnd::Failed;
             failure = result.end == JobEnd::Stopped
-                          ? "interrupted"
+                          ? "cancelled"
                           : PrinterLabel(request.printer) + ": sending " + card->name + " failed: " + error;
             sendFailed = result.end == JobEnd::Failed;
             break;
@@ -169,7 +169,12 @@ JobResult RunPrintJob(const PrintRequest& request, const JobHooks& hooks) {
     if (!finished) {
         return refuse(JobEnd::Failed, error + "; " + (atTheEnd ? reached : "the cards may not have reached the printer"));
     }
-    if (result.end == JobEnd::Stopped) return refuse(JobEnd::Stopped, failure + "; " + reached);
+    // A cancelled job says how many cards got through, or that its file was not touched.
+    if (result.end == JobEnd::Stopped) {
+        return refuse(JobEnd::Stopped, target.file && result.cardsSent == 0
+                                           ? failure + "; " + reached
+                                           : failure + " after " + CardsOf(result.cardsSent, result.cardsTotal));
+    }
     if (request.output.empty()) result.port = device.PortName();
     return result;
 }

@@ -195,7 +195,7 @@ TEST_F(PrintCommandTest, ProgressLineOnlyOnATerminalAndForManyCards) {
 TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
     const quorltest::CommandOutcome outcome = RunQuorl(Print({CardFile()}), 15);
     EXPECT_EQ(outcome.status, kExitSignalBase + 15);
-    EXPECT_EQ(outcome.err, "quorl: error: interrupted; nothing was sent\n");
+    EXPECT_EQ(outcome.err, "quorl: error: cancelled; nothing was sent\n");
 }
 
 // --preview renders the cards from the bytes that went to the port file, as pages.

@@ -262,7 +262,7 @@ TEST_F(PrintJobTest, StopEndsTheJobBetweenCards) {
     const JobResult result = RunPrintJob(Request({path, path, path, path}), hooks);
     EXPECT_EQ(result.end, JobEnd::Stopped);
     EXPECT_EQ(result.cardsSent, 2);
-    EXPECT_EQ(result.message, "interrupted; the job was ended after 2 of 4 cards");
+    EXPECT_EQ(result.message, "cancelled after 2 of 4 cards");
     const quorltest::DecodedJob job = DecodeJob(qtest::WrittenBytes());
     EXPECT_EQ(job.Error(), "");
     EXPECT_EQ(job.EndedCards(), 2);

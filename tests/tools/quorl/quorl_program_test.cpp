@@ -185,7 +185,7 @@ TEST_F(QuorlProgramTest, SigtermFinishesTheCardBeingSentAndEndsTheJob) {
     EXPECT_GT(decoded.EndedCards(), 0);
     EXPECT_LT(decoded.EndedCards(), 100);
     const Bytes err = quorltest::ReadFile(dir_.File("err"));
-    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl: error: interrupted; the job was ended after " +
+    EXPECT_EQ(std::string(err.begin(), err.end()), "quorl: error: cancelled after " +
                                                         std::to_string(decoded.EndedCards()) + " of 100 cards\n");
 }
 
@@ -290,7 +290,7 @@ TEST_F(QuorlProgramTest, SigintDuringCopiesEndsAfterAWholeCardAndASecondEndsAtOn
         const int cards = decoded.EndedCards();
         // The program may first have waited for this test to open the port.
         const std::string last =
-            "quorl: error: interrupted; the job was ended after " + std::to_string(cards) + " of 50 cards\n";
+            "quorl: error: cancelled after " + std::to_string(cards) + " of 50 cards\n";
         EXPECT_TRUE(err.ends_with(last)) << err;
     }
 }
@@ -423,7 +423,7 @@ TEST_F(QuorlProgramTest, SignalEndsTheWaitForAReaderOfAFifo) {
     child.Signal(SIGTERM);
     EXPECT_EQ(child.Wait(), kExitSignalBase + SIGTERM);
     const Bytes bytes = quorltest::ReadFile(dir_.File("err"));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), waiting + "quorl: error: interrupted; nothing was sent\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), waiting + "quorl: error: cancelled; nothing was sent\n");
     struct stat st {};
     ASSERT_EQ(stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
