@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -258,8 +260,11 @@ TEST_F(QuorlProgramTest, SigintDuringCopiesEndsAfterAWholeCardAndASecondEndsAtOn
         const int port = open(fifo.c_str(), O_RDONLY);
         ASSERT_GE(port, 0);
         // A port far smaller than a card: while the test does not read, the program waits
-        // in the middle of one.
-        ASSERT_GT(fcntl(port, F_SETPIPE_SZ, 4096), 0);
+        // in the middle of one. When the program has already filled more than that, the
+        // port keeps its usual size, which still holds only part of a card.
+        if (fcntl(port, F_SETPIPE_SZ, 4096) < 0) {
+            ASSERT_EQ(errno, EBUSY) << std::strerror(errno);
+        }
         bool signalled = false;
         const Bytes job = ReadPort(port, [&](const Bytes& bytes) {
             // Well into the second card, so that the program is in the middle of one.
