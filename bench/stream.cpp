@@ -119,7 +119,7 @@ struct Bench {
 
     Bench(Stream stream, Content content, bool portrait) : source(MakeCard(content, portrait)) {
         qtest::Reset();
-        qtest::PrinterSpec stored;
+        qtest::PrinterEntry stored;
         stored.name = kPrinterName;
         qtest::AddPrinter(stored);
         std::u16string name = kPrinterName;

@@ -51,7 +51,7 @@ void CheckRecord(const DriverDevmode& record) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qtest::Reset();
     qtest::KeepEvents(false);
-    qtest::PrinterSpec printer;
+    qtest::PrinterEntry printer;
     printer.name = kPrinterName;
     qtest::AddPrinter(printer);
     return 0;

@@ -32,7 +32,7 @@ Engine& TheEngine() {
 
 // The printer "Card" with the given "Halftone setup" value, or none.
 void StorePrinter(bool hasSetup, std::span<const std::uint8_t> setup) {
-    qtest::PrinterSpec printer;
+    qtest::PrinterEntry printer;
     printer.name = kPrinterName;
     if (hasSetup) printer.data[u"Halftone setup"] = qtest::DataValue{3, {setup.begin(), setup.end()}};
     qtest::AddPrinter(printer);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.priv.printheadId = static_cast<signed char>(input.Byte());
     record.priv.paperTicket = input.Byte();
 
-    qtest::PrinterSpec printer;
+    qtest::PrinterEntry printer;
     printer.name = kPrinterName;
     for (const char16_t* name : kAreaNames) {
         const std::uint8_t length = input.Byte();

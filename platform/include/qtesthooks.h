@@ -22,7 +22,7 @@ struct DataValue {
     std::vector<BYTE> bytes;
 };
 
-struct PrinterSpec {
+struct PrinterEntry {
     std::u16string name;
     std::u16string driverName = u"MV7";
     std::u16string port;  // empty: an in-memory port (the writes are only recorded, if at all)
@@ -59,9 +59,9 @@ QTEST_API void Reset();
 // Uses the folder store of QUORL_HOME again (as the programs do), instead of memory.
 QTEST_API void UseFolderStore();
 
-QTEST_API void AddPrinter(const PrinterSpec& wanted);
+QTEST_API void AddPrinter(const PrinterEntry& wanted);
 // The printer as it is stored now (attributes after SetPrinterW, data values...).
-QTEST_API bool FindPrinter(const std::u16string& name, PrinterSpec* out);
+QTEST_API bool FindPrinter(const std::u16string& name, PrinterEntry* out);
 // Whether this process may change the stored printers (grants full access without
 // RevertToPrinterSelf). Off after Reset().
 QTEST_API void SetProcessMayAdminister(bool allowed);

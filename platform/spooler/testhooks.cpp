@@ -13,7 +13,7 @@ namespace platform::spooler {
 namespace {
 
 // A test's printer as a store record.
-PrinterRecord FromSpec(const qtest::PrinterSpec& wanted) {
+PrinterRecord FromEntry(const qtest::PrinterEntry& wanted) {
     PrinterRecord record;
     record.name = wanted.name;
     record.driverName = wanted.driverName;
@@ -25,8 +25,8 @@ PrinterRecord FromSpec(const qtest::PrinterSpec& wanted) {
 }
 
 // A store record as the tests see it.
-qtest::PrinterSpec ToSpec(const PrinterRecord& record) {
-    qtest::PrinterSpec wanted;
+qtest::PrinterEntry ToEntry(const PrinterRecord& record) {
+    qtest::PrinterEntry wanted;
     wanted.name = record.name;
     wanted.driverName = record.driverName;
     wanted.port = record.port;
@@ -65,16 +65,16 @@ QTEST_API void UseFolderStore() {
 
 // Adds the printer to the current store, or replaces the one of the same name. The record
 // is stored as given, device mode included, so tests can hand the drivers odd records.
-QTEST_API void AddPrinter(const PrinterSpec& wanted) {
-    const PrinterRecord record = FromSpec(wanted);
+QTEST_API void AddPrinter(const PrinterEntry& wanted) {
+    const PrinterRecord record = FromEntry(wanted);
     WithStore([&](PrinterStore& store) { return store.Save(record); });
 }
 
 // The printer as the current store has it now.
-QTEST_API bool FindPrinter(const std::u16string& name, PrinterSpec* out) {
+QTEST_API bool FindPrinter(const std::u16string& name, PrinterEntry* out) {
     PrinterRecord record;
     if (WithStore([&](PrinterStore& store) { return store.Load(name, &record); }) != ERROR_SUCCESS) return false;
-    if (out != nullptr) *out = ToSpec(record);
+    if (out != nullptr) *out = ToEntry(record);
     return true;
 }
 

@@ -15,13 +15,13 @@
 namespace {
 
 // A page: where it is under the printer's path, its link's label and what serves it.
-struct PageSpec {
+struct PageEntry {
     const char* subpath;
     const char* label;
     void (*serve)(PageRequest& request);
 };
 
-constexpr PageSpec kPages[] = {
+constexpr PageEntry kPages[] = {
     {"about", "About", ServeAboutPage},
     {"adjustments", "Image adjustments", ServeAdjustmentsPage},
     {"card", "Card settings", ServeCardPage},
@@ -47,7 +47,7 @@ constexpr char kPageStyle[] =
 // request, so a deleted printer's page finds none) and the page.
 struct PageContext {
     std::string printerName;
-    const PageSpec* page;
+    const PageEntry* page;
 };
 
 std::mutex g_pagesLock;
@@ -289,7 +289,7 @@ bool AnswerFormRequest(const Form& form) {
 void AddDriverPages(pappl_printer_t* printer) {
     pappl_system_t* system = papplPrinterGetSystem(printer);
     std::lock_guard lock(g_pagesLock);
-    for (const PageSpec& page : kPages) {
+    for (const PageEntry& page : kPages) {
         char path[kPathSize];
         papplPrinterGetPath(printer, page.subpath, path, sizeof(path));
         if (g_pages.count(path) != 0) continue;

@@ -15,7 +15,7 @@ constexpr char16_t kPrinterName[] = u"Card Test";
 // Adds a printer of the test spooler with an in-memory port, opens it and starts a
 // document on it, so that it takes writes.
 HANDLE AddAndOpen(const std::u16string& name, const std::map<std::u16string, Bytes>& values) {
-    qtest::PrinterSpec stored;
+    qtest::PrinterEntry stored;
     stored.name = name;
     for (const auto& [valueName, bytes] : values) stored.data[valueName].bytes = bytes;
     qtest::AddPrinter(stored);

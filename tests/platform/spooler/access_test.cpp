@@ -20,7 +20,7 @@ class AccessTest : public SpoolerTest {
 protected:
     void SetUp() override {
         SpoolerTest::SetUp();
-        qtest::PrinterSpec card;
+        qtest::PrinterEntry card;
         card.name = u"Card A";
         card.port = u"/dev/usb/lp0";
         card.attributes = PRINTER_ATTRIBUTE_QUEUED;
@@ -28,7 +28,7 @@ protected:
     }
 
     static DWORD StoredAttributes() {
-        qtest::PrinterSpec wanted;
+        qtest::PrinterEntry wanted;
         EXPECT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
         return wanted.attributes;
     }
@@ -138,7 +138,7 @@ TEST_F(AccessTest, SetPrinterLevel2_StoresDevmodeAndPort) {
 
     ASSERT_TRUE(SetPrinterW(printer.get(), 2, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
 
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
     EXPECT_EQ(wanted.port, port);
     EXPECT_EQ(wanted.driverName, u"MV7") << "no driver given: the driver stays";

@@ -26,7 +26,7 @@ class DataTest : public SpoolerTest {
 protected:
     void SetUp() override {
         SpoolerTest::SetUp();
-        qtest::PrinterSpec card;
+        qtest::PrinterEntry card;
         card.name = u"Card A";
         card.data[u"cfgPrintingArea1"] = {REG_DWORD, {0x05, 0x00, 0x00, 0x00}};
         card.data[u"Halftone setup"] = {REG_BINARY, HalftoneSetup()};
@@ -93,7 +93,7 @@ TEST_F(DataTest, SetPrinterData_StoresTheValueAndRecordsIt) {
 
     ASSERT_EQ(SetPrinterDataW(printer.get(), name.data(), REG_BINARY, value.data(), 20), DWORD{ERROR_SUCCESS});
 
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
     ASSERT_EQ(wanted.data.count(name), 1u);
     EXPECT_EQ(wanted.data[name].type, DWORD{REG_BINARY});
@@ -117,7 +117,7 @@ TEST_F(DataTest, SetAndDeletePrinterData_RefusedToAHandleForUse) {
     EXPECT_EQ(SetPrinterDataW(printer.get(), name.data(), REG_DWORD, value, 4), DWORD{ERROR_ACCESS_DENIED});
     EXPECT_EQ(DeletePrinterDataW(printer.get(), name.data()), DWORD{ERROR_ACCESS_DENIED});
 
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
     EXPECT_EQ(qtest::Hex(wanted.data[name].bytes), "05 00 00 00");
     ASSERT_EQ(qtest::Events().size(), 1u);

@@ -169,7 +169,7 @@ TEST_F(FolderStoreTest, ChangesReplaceTheFileWholeAndAFreshViewReadsThemBack) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     qtest::UseFolderStore();
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     ASSERT_TRUE(qtest::FindPrinter(u"QUORL Card", &wanted));
     EXPECT_EQ(wanted.driverName, u"MV7");
     EXPECT_EQ(wanted.port, u"card.prn");
@@ -180,7 +180,7 @@ TEST_F(FolderStoreTest, ChangesReplaceTheFileWholeAndAFreshViewReadsThemBack) {
 }
 
 TEST_F(FolderStoreTest, DevmodeAndEveryValueFormSurviveTheFile) {
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     wanted.name = u"Card A";
     wanted.port = u"FILE:/tmp/x.prn";
     wanted.devmode.assign(240, 0xA5);
@@ -197,7 +197,7 @@ TEST_F(FolderStoreTest, DevmodeAndEveryValueFormSurviveTheFile) {
     qtest::AddPrinter(wanted);
 
     qtest::UseFolderStore();
-    qtest::PrinterSpec back;
+    qtest::PrinterEntry back;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &back));
     EXPECT_EQ(qtest::Hex(back.devmode), qtest::Hex(wanted.devmode));
     EXPECT_EQ(back.port, wanted.port);
@@ -229,7 +229,7 @@ TEST_P(BrokenFileTest, ReportedOnceNeverOverwrittenAndRefused) {
 
     Printer first(u"Card A", PRINTER_ACCESS_USE);
     Printer second(u"Card A", PRINTER_ACCESS_USE);
-    qtest::PrinterSpec replacement;
+    qtest::PrinterEntry replacement;
     replacement.name = u"Card A";
     qtest::AddPrinter(replacement);
     const DWORD added = AddPrinter(u"Card A");
@@ -345,7 +345,7 @@ TEST_F(FolderStoreTest, ConcurrentValueChangesAreAllKept) {
     for (std::thread& thread : threads) thread.join();
 
     qtest::UseFolderStore();
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
     EXPECT_EQ(wanted.data.size(), std::size_t{kThreads * kValues});
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Card A.json"});

@@ -50,14 +50,14 @@ class InfoTest : public SpoolerTest {
 protected:
     void SetUp() override {
         SpoolerTest::SetUp();
-        qtest::PrinterSpec card;
+        qtest::PrinterEntry card;
         card.name = u"Card A";
         card.driverName = u"MV7 Speed";
         card.port = u"USB001";
         card.attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
         card.devmode = SampleDevmode();
         qtest::AddPrinter(card);
-        qtest::PrinterSpec plain;
+        qtest::PrinterEntry plain;
         plain.name = u"Basic";
         qtest::AddPrinter(plain);
     }

@@ -31,7 +31,7 @@ class JobTest : public SpoolerTest {
 protected:
     // A printer whose port is `port` (a path in the temporary folder unless it starts with '/').
     Printer Add(const std::u16string& name, const std::string& port, DWORD attributes) {
-        qtest::PrinterSpec wanted;
+        qtest::PrinterEntry wanted;
         wanted.name = name;
         wanted.port = U16(port.empty() || port[0] == '/' || port.starts_with("FILE:") ? port : Path(port));
         wanted.attributes = attributes;
@@ -357,7 +357,7 @@ TEST_F(JobTest, PageAndWriteCallsNeedAStartedDocument) {
 
 // The in-memory sink of the test store: the whole conversation is in the record.
 TEST_F(JobTest, InMemoryPortRecordsEveryCallInOrder) {
-    qtest::PrinterSpec wanted;
+    qtest::PrinterEntry wanted;
     wanted.name = u"Card";
     qtest::AddPrinter(wanted);
     {
@@ -432,7 +432,7 @@ TEST_F(JobTest, EventsNotKeptRecordNothingAndWritesStillDeliver) {
 
     qtest::KeepEvents(false);
     qtest::Reset();
-    qtest::PrinterSpec memory;
+    qtest::PrinterEntry memory;
     memory.name = u"Memory";
     qtest::AddPrinter(memory);
     Printer again(u"Memory", PRINTER_ACCESS_USE);

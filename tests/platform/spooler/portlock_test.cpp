@@ -82,7 +82,7 @@ protected:
         SpoolerTest::SetUp();
         const SPLHOST_WATCH watch{&Waits::Waiting, nullptr, &waits_};
         SplHostWatchJobs(&watch);
-        qtest::PrinterSpec printer;
+        qtest::PrinterEntry printer;
         printer.name = u"Card";
         printer.port = U16(port_);
         printer.attributes = PRINTER_ATTRIBUTE_DIRECT;

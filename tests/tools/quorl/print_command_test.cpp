@@ -126,7 +126,7 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     }
     EXPECT_TRUE(qtest::Writes().empty());
 
-    qtest::PrinterSpec lost = quorltest::CardPrinter(u"Lost");
+    qtest::PrinterEntry lost = quorltest::CardPrinter(u"Lost");
     lost.port = u"FILE:/nonexistent/folder/card.prn";
     qtest::AddPrinter(lost);
     const quorltest::CommandOutcome noPort = RunQuorl(Print({"-P", "Lost", card}));
@@ -135,7 +135,7 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
                           "no such folder; nothing was sent\n");
 
     // A port that takes nothing: the device is full.
-    qtest::PrinterSpec full = quorltest::CardPrinter(u"Full");
+    qtest::PrinterEntry full = quorltest::CardPrinter(u"Full");
     full.port = u"/dev/full";
     qtest::AddPrinter(full);
     const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
@@ -154,7 +154,7 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
 // printer, through its port or into the output file. With -o - the line stays off stdout.
 TEST_F(PrintCommandTest, FinishedJobSaysHowManyCardsWentWhere) {
     const std::string card = CardFile();
-    qtest::PrinterSpec filed = quorltest::CardPrinter(u"Filed");
+    qtest::PrinterEntry filed = quorltest::CardPrinter(u"Filed");
     filed.port = quorltest::Wide("FILE:" + dir_.File("port.prn"));
     qtest::AddPrinter(filed);
     const std::string output = dir_.File("job.prn");
@@ -201,7 +201,7 @@ TEST_F(PrintCommandTest, StoppedJobExitsWithTheSignalsStatus) {
 // --preview renders the cards from the bytes that went to the port file, as pages.
 TEST_F(PrintCommandTest, PreviewRendersTheCardsFromTheBytesSent) {
     qtest::Reset();
-    qtest::PrinterSpec printer = quorltest::CardPrinter();
+    qtest::PrinterEntry printer = quorltest::CardPrinter();
     printer.port = quorltest::Wide("FILE:" + dir_.File("port.prn"));
     qtest::AddPrinter(printer);
     const std::string card = CardFile();

@@ -297,7 +297,7 @@ TEST_F(PrintJobTest, UnknownPrinterAndMissingDriverAreRefusedBeforeTheJob) {
 // The job goes to the file it is given instead of the printer's port.
 TEST_F(PrintJobTest, OutputFileReceivesTheJob) {
     qtest::Reset();
-    qtest::PrinterSpec printer = quorltest::CardPrinter();
+    qtest::PrinterEntry printer = quorltest::CardPrinter();
     printer.port = quorltest::Wide(dir_.File("port.prn"));
     qtest::AddPrinter(printer);
     const TestPicture page = quorltest::MarkedPage(true);
@@ -398,7 +398,7 @@ TEST_F(PrintJobTest, StoredDefaultsAreTheJobsStartingPoint) {
     stored.priv.intensity = 20;
     stored.priv.contrast = 10;
     qtest::Reset();
-    qtest::PrinterSpec printer = quorltest::CardPrinter();
+    qtest::PrinterEntry printer = quorltest::CardPrinter();
     const auto* bytes = reinterpret_cast<const BYTE*>(&stored);
     printer.devmode.assign(bytes, bytes + sizeof stored);
     qtest::AddPrinter(printer);

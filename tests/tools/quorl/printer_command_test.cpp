@@ -19,8 +19,8 @@ protected:
     void TearDown() override { qtest::Reset(); }
 
     // The printer as stored, which must exist.
-    qtest::PrinterSpec Stored(const std::u16string& name) {
-        qtest::PrinterSpec stored;
+    qtest::PrinterEntry Stored(const std::u16string& name) {
+        qtest::PrinterEntry stored;
         EXPECT_TRUE(qtest::FindPrinter(name, &stored));
         return stored;
     }
@@ -57,7 +57,7 @@ TEST_F(PrinterCommandTest, AddSetAndRemoveAPrinter) {
     // queued afterwards.
     EXPECT_EQ(RunQuorl({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn", "--queued"}).status, 2);
     Run({"printer", "add", "Desk", "--port", "FILE:/tmp/desk.prn"});
-    qtest::PrinterSpec desk = Stored(u"Desk");
+    qtest::PrinterEntry desk = Stored(u"Desk");
     EXPECT_EQ(desk.port, u"FILE:/tmp/desk.prn");
     EXPECT_EQ(desk.driverName, u"MV7");
     EXPECT_EQ(desk.attributes, DWORD{PRINTER_ATTRIBUTE_DIRECT});
@@ -76,7 +76,7 @@ TEST_F(PrinterCommandTest, AddSetAndRemoveAPrinter) {
     EXPECT_NE(Run({"printer", "show", "Desk"}).find("Driver:      MV7\n"), std::string::npos);
 
     Run({"printer", "remove", "Desk"});
-    qtest::PrinterSpec gone;
+    qtest::PrinterEntry gone;
     EXPECT_FALSE(qtest::FindPrinter(u"Desk", &gone));
     EXPECT_EQ(Run({"printer", "list"}), "QUORL Card\n");
 }
@@ -94,7 +94,7 @@ TEST_F(PrinterCommandTest, AreaValuesAreStoredAsLittleEndianIntegers) {
         {"cfgErasingArea2", "-99999", "61 79 FE FF"},
     };
     for (const auto& c : cases) Run({"printer", "set-data", "QUORL Card", c.value, c.number});
-    const qtest::PrinterSpec card = Stored(u"QUORL Card");
+    const qtest::PrinterEntry card = Stored(u"QUORL Card");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const std::u16string name = quorltest::Wide(c.value);
@@ -116,7 +116,7 @@ TEST_F(PrinterCommandTest, HalftoneSetupComesFromAFileOfAtMost132Bytes) {
     for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i);
     quorltest::WriteFile(home_.File("setup.bin"), record);
     Run({"printer", "set-data", "QUORL Card", "Halftone setup", "--file", home_.File("setup.bin")});
-    const qtest::PrinterSpec card = Stored(u"QUORL Card");
+    const qtest::PrinterEntry card = Stored(u"QUORL Card");
     ASSERT_EQ(card.data.count(u"Halftone setup"), 1u);
     EXPECT_EQ(card.data.at(u"Halftone setup").type, DWORD{REG_BINARY});
     EXPECT_EQ(card.data.at(u"Halftone setup").bytes, record);
@@ -227,7 +227,7 @@ TEST_F(PrinterCommandTest, RefusalsNameWhatTheyConcern) {
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(outcome.out, "");
     }
-    const qtest::PrinterSpec desk = Stored(u"Desk");
+    const qtest::PrinterEntry desk = Stored(u"Desk");
     EXPECT_EQ(desk.port, u"desk.prn");
     EXPECT_TRUE(desk.data.empty());
 }

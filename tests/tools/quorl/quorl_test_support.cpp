@@ -265,8 +265,8 @@ std::vector<std::uint8_t> PixelOf(const Picture& picture, long x, long y) {
     return {p[2], p[1], p[0]};
 }
 
-qtest::PrinterSpec CardPrinter(const std::u16string& name) {
-    qtest::PrinterSpec printer;
+qtest::PrinterEntry CardPrinter(const std::u16string& name) {
+    qtest::PrinterEntry printer;
     printer.name = name;
     return printer;
 }

@@ -85,7 +85,7 @@ struct NoPrinterVariables {
 };
 
 // A direct test printer with an in-memory port and no printer data.
-qtest::PrinterSpec CardPrinter(const std::u16string& name = u"Card");
+qtest::PrinterEntry CardPrinter(const std::u16string& name = u"Card");
 
 // Every test starts from a clean platform with the printer "Card", and a data folder
 // (where port locks live) of its own.

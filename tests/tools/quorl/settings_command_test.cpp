@@ -37,17 +37,17 @@ protected:
 
     // The stored default device mode, which must be there.
     DriverDevmode Stored() {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(u"Card", &spec));
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(u"Card", &entry));
         DriverDevmode record{};
-        EXPECT_EQ(spec.devmode.size(), sizeof record);
-        if (spec.devmode.size() == sizeof record) std::memcpy(&record, spec.devmode.data(), sizeof record);
+        EXPECT_EQ(entry.devmode.size(), sizeof record);
+        if (entry.devmode.size() == sizeof record) std::memcpy(&record, entry.devmode.data(), sizeof record);
         return record;
     }
     bool HasStoredDevmode() {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(u"Card", &spec));
-        return !spec.devmode.empty();
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(u"Card", &entry));
+        return !entry.devmode.empty();
     }
 
     // The next job's bytes on the printer as it stands.
@@ -62,14 +62,14 @@ protected:
     }
     // The bytes of a job with these options on a printer without stored defaults.
     Bytes JobWithOptions(const std::vector<std::string>& options) {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(u"Card", &spec));
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(u"Card", &entry));
         qtest::Reset();
         qtest::AddPrinter(quorltest::CardPrinter());
         const Bytes bytes = NextJob(options);
         qtest::Reset();
         qtest::SetProcessMayAdminister(true);
-        qtest::AddPrinter(spec);
+        qtest::AddPrinter(entry);
         return bytes;
     }
 
@@ -243,12 +243,12 @@ TEST_F(SettingsCommandTest, AdjustInteractiveEscKeepsTheDefaults) {
 // The printer sheet: its button starts quorlcfg beside the driver with the port and the
 // printer's name, OK publishes the private settings, Cancel nothing.
 TEST_F(SettingsCommandTest, PrinterPropertiesStartTheConfigurationProgram) {
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
+    qtest::PrinterEntry entry;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card", &entry));
     const quorltest::CommandOutcome cancelled = Run({"printer", "properties", "Card", "--cancel"});
     ASSERT_EQ(cancelled.status, 0) << cancelled.err;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
-    EXPECT_EQ(spec.data.count(u"Private devmode"), 0u);
+    ASSERT_TRUE(qtest::FindPrinter(u"Card", &entry));
+    EXPECT_EQ(entry.data.count(u"Private devmode"), 0u);
 
     const quorltest::CommandOutcome outcome = Run({"printer", "properties", "Card", "--configure"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -258,11 +258,11 @@ TEST_F(SettingsCommandTest, PrinterPropertiesStartTheConfigurationProgram) {
     EXPECT_TRUE(starts[0].started) << starts[0].error;
     EXPECT_EQ(fs::path(starts[0].program).filename(), "quorlcfg");
     ASSERT_EQ(starts[0].arguments.size(), 3u);
-    EXPECT_EQ(starts[0].arguments[1], spec.port);
+    EXPECT_EQ(starts[0].arguments[1], entry.port);
     EXPECT_EQ(starts[0].arguments[2], u"Card");
-    ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
-    ASSERT_EQ(spec.data.count(u"Private devmode"), 1u);
-    EXPECT_EQ(spec.data[u"Private devmode"].bytes.size(), 20u);
+    ASSERT_TRUE(qtest::FindPrinter(u"Card", &entry));
+    ASSERT_EQ(entry.data.count(u"Private devmode"), 1u);
+    EXPECT_EQ(entry.data[u"Private devmode"].bytes.size(), 20u);
 }
 
 // The printer sheet at a terminal: the button's program shares the terminal, so the sheet
@@ -278,9 +278,9 @@ TEST_F(SettingsCommandTest, InteractivePrinterSheetWaitsForTheConfigurationProgr
     errno = 0;
     EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1) << "a program still runs: " << info.si_pid;
     EXPECT_EQ(errno, ECHILD);
-    qtest::PrinterSpec spec;
-    ASSERT_TRUE(qtest::FindPrinter(u"Card", &spec));
-    EXPECT_EQ(spec.data.count(u"Private devmode"), 1u);
+    qtest::PrinterEntry entry;
+    ASSERT_TRUE(qtest::FindPrinter(u"Card", &entry));
+    EXPECT_EQ(entry.data.count(u"Private devmode"), 1u);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ protected:
     }
     // The stored value's bytes as hex, "(none)" when it is not there.
     std::string Stored(const std::u16string& value) {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(u"Card A", &spec));
-        const auto it = spec.data.find(value);
-        return it == spec.data.end() ? "(none)" : qtest::Hex(it->second.bytes);
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(u"Card A", &entry));
+        const auto it = entry.data.find(value);
+        return it == entry.data.end() ? "(none)" : qtest::Hex(it->second.bytes);
     }
 };
 

@@ -214,7 +214,7 @@ TEST_F(GraphicsDriverTest, HalftoneSetup_StoredValueSetsOneBitHalftoningOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qtest::Reset();
-        qtest::PrinterSpec printer = CardPrinter();
+        qtest::PrinterEntry printer = CardPrinter();
         if (!c.value.empty()) printer.data[u"Halftone setup"].bytes = c.value;
         qtest::AddPrinter(printer);
         EngineSession session(&DrvEnableDriver, &DrvDisableDriver);

@@ -18,8 +18,8 @@ F Typed(PFN function) {
 
 }  // namespace
 
-qtest::PrinterSpec CardPrinter(const std::u16string& name) {
-    qtest::PrinterSpec printer;
+qtest::PrinterEntry CardPrinter(const std::u16string& name) {
+    qtest::PrinterEntry printer;
     printer.name = name;
     return printer;
 }

@@ -19,7 +19,7 @@ namespace kmtest {
 inline constexpr char16_t kPrinterName[] = u"Card";
 
 // A direct printer with an in-memory port, no printer data.
-qtest::PrinterSpec CardPrinter(const std::u16string& name = kPrinterName);
+qtest::PrinterEntry CardPrinter(const std::u16string& name = kPrinterName);
 
 // Every test starts from a clean platform with the printer "Card".
 class GraphicsDriverTest : public ::testing::Test {

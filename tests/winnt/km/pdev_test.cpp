@@ -113,13 +113,13 @@ TEST_F(GraphicsDriverTest, EnablePDEV_MakesAQueuedPrinterPrintDirectly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "attributes 0x" << std::hex << c.before);
         qtest::Reset();
-        qtest::PrinterSpec printer = CardPrinter();
+        qtest::PrinterEntry printer = CardPrinter();
         printer.attributes = c.before;
         qtest::AddPrinter(printer);
         {
             EngineSession session(&DrvEnableDriver, &DrvDisableDriver);
             ASSERT_TRUE(session.EnablePdev(nullptr));
-            qtest::PrinterSpec stored;
+            qtest::PrinterEntry stored;
             ASSERT_TRUE(qtest::FindPrinter(kPrinterName, &stored));
             EXPECT_EQ(stored.attributes, c.after);
             int writes = 0;
@@ -153,13 +153,13 @@ TEST_F(PdevTest, EnablePDEV_OpensTheSecondHandleByDeviceNameWhenTheLogAddressFai
 }
 
 TEST_F(PdevTest, EnablePDEV_LeavesAPrinterItCannotOpenAsItIs) {
-    qtest::PrinterSpec queued = CardPrinter(u"Queued");
+    qtest::PrinterEntry queued = CardPrinter(u"Queued");
     queued.attributes = PRINTER_ATTRIBUTE_QUEUED;
     qtest::AddPrinter(queued);
     const DHPDEV handle = Enable(nullptr, u"Nobody", u"Nobody either");
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(Of(handle)->hAdminPrinter, nullptr);
-    qtest::PrinterSpec stored;
+    qtest::PrinterEntry stored;
     ASSERT_TRUE(qtest::FindPrinter(u"Queued", &stored));
     EXPECT_EQ(stored.attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED));
     DrvDisablePDEV(handle);

@@ -16,9 +16,9 @@ protected:
 
     // The printer's attributes after the event, and the events the spooler recorded.
     DWORD Attributes(const std::u16string& name) {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(name, &spec));
-        return spec.attributes;
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(name, &entry));
+        return entry.attributes;
     }
     int Count(qtest::EventKind kind) {
         int n = 0;

@@ -101,10 +101,10 @@ protected:
     }
 
     std::optional<qtest::DataValue> StoredPrivateDevmode(const std::u16string& name) {
-        qtest::PrinterSpec spec;
-        EXPECT_TRUE(qtest::FindPrinter(name, &spec));
-        const auto found = spec.data.find(u"Private devmode");
-        if (found == spec.data.end()) return std::nullopt;
+        qtest::PrinterEntry entry;
+        EXPECT_TRUE(qtest::FindPrinter(name, &entry));
+        const auto found = entry.data.find(u"Private devmode");
+        if (found == entry.data.end()) return std::nullopt;
         return found->second;
     }
 

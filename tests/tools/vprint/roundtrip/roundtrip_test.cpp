@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         qtest::Reset();
 
-        qtest::PrinterSpec printer;
+        qtest::PrinterEntry printer;
         printer.name = kPrinterName;
         printer.data[u"cfgPrintingArea1"].bytes = Number(5);
         printer.data[u"cfgPrintingArea2"].bytes = Number(80);

@@ -80,7 +80,7 @@ inline std::unique_ptr<DriverDevmode> DefaultRecord() {
 }
 
 inline void AddCardPrinter(const std::u16string& name = u"Card", const std::u16string& driver = u"MV7") {
-    qtest::PrinterSpec printer;
+    qtest::PrinterEntry printer;
     printer.name = name;
     printer.driverName = driver;
     qtest::AddPrinter(printer);

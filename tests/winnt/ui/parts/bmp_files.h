@@ -17,7 +17,7 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // What a test file holds; the pixel rows are `rows` as given (already padded).
-struct BmpSpec {
+struct BmpFields {
     bool fileHeader = true;
     std::uint32_t headerSize = 40;  // 12 core, 40 info, 108, 124...
     std::int32_t width = 4;
@@ -34,7 +34,7 @@ struct BmpSpec {
 // Colour entry i of the test tables: blue i, green 2i, red 3i (as bytes).
 inline std::uint8_t TableByte(unsigned entry, unsigned channel) { return static_cast<std::uint8_t>(entry * (channel + 1)); }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpFields& s) {
     std::vector<std::uint8_t> header;
     if (s.headerSize == 12) {
         Put32(header, 12);

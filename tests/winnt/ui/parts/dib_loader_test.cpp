@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using uitest::BmpSpec;
+using uitest::BmpFields;
 using uitest::BuildBmp;
 using uitest::Counting;
 
@@ -80,10 +80,10 @@ protected:
 TEST_F(DibLoaderTest, InfoHeaderWithOrWithoutTheFileHeader) {
     for (bool fileHeader : {true, false}) {
         SCOPED_TRACE(fileHeader ? "file header" : "no file header");
-        BmpSpec spec{.fileHeader = fileHeader, .width = 4, .height = 2, .bitCount = 8, .colors = 256};
-        spec.gap = fileHeader ? 6 : 0;  // only a file header can say where the rows start
-        spec.rows = Counting(8);
-        Dib dib(Load(BuildBmp(spec)));
+        BmpFields fields{.fileHeader = fileHeader, .width = 4, .height = 2, .bitCount = 8, .colors = 256};
+        fields.gap = fileHeader ? 6 : 0;  // only a file header can say where the rows start
+        fields.rows = Counting(8);
+        Dib dib(Load(BuildBmp(fields)));
         ASSERT_TRUE(dib.loaded());
         EXPECT_EQ(dib.header().biSize, 40u);
         EXPECT_EQ(dib.header().biWidth, 4);
@@ -96,15 +96,15 @@ TEST_F(DibLoaderTest, InfoHeaderWithOrWithoutTheFileHeader) {
         EXPECT_EQ(table[4 * 5 + 0], uitest::TableByte(5, 0));
         EXPECT_EQ(table[4 * 5 + 2], uitest::TableByte(5, 2));
         EXPECT_EQ(table[4 * 5 + 3], 0x77) << "an info header's table is taken as it is";
-        EXPECT_EQ(qtest::Hex(dib.rows()), qtest::Hex(spec.rows));
+        EXPECT_EQ(qtest::Hex(dib.rows()), qtest::Hex(fields.rows));
     }
 }
 
 // A core header becomes an info header with a full RGBQUAD table.
 TEST_F(DibLoaderTest, CoreHeaderIsWidened) {
-    BmpSpec spec{.headerSize = 12, .width = 3, .height = 2, .bitCount = 8, .colors = 256};
-    spec.rows = Counting(8);
-    Dib dib(Load(BuildBmp(spec)));
+    BmpFields fields{.headerSize = 12, .width = 3, .height = 2, .bitCount = 8, .colors = 256};
+    fields.rows = Counting(8);
+    Dib dib(Load(BuildBmp(fields)));
     ASSERT_TRUE(dib.loaded());
     const BITMAPINFOHEADER& h = dib.header();
     EXPECT_EQ(h.biSize, 40u);
@@ -125,7 +125,7 @@ TEST_F(DibLoaderTest, CoreHeaderIsWidened) {
         EXPECT_EQ(table[4 * i + 2], uitest::TableByte(i, 2));
         EXPECT_EQ(table[4 * i + 3], 0);
     }
-    EXPECT_EQ(qtest::Hex(dib.rows()), qtest::Hex(spec.rows));
+    EXPECT_EQ(qtest::Hex(dib.rows()), qtest::Hex(fields.rows));
 }
 
 // 24-bit pictures: no table, the image size from padded rows, rows beyond 32 KiB read in
@@ -133,29 +133,29 @@ TEST_F(DibLoaderTest, CoreHeaderIsWidened) {
 TEST_F(DibLoaderTest, TwentyFourBitRowsAndTheirSizes) {
     {
         SCOPED_TRACE("large, read in pieces");
-        BmpSpec spec{.width = 201, .height = 100, .bitCount = 24};  // 604 bytes a row
-        spec.rows = Counting(604 * 100);
-        Dib dib(Load(BuildBmp(spec)));
+        BmpFields fields{.width = 201, .height = 100, .bitCount = 24};  // 604 bytes a row
+        fields.rows = Counting(604 * 100);
+        Dib dib(Load(BuildBmp(fields)));
         ASSERT_TRUE(dib.loaded());
         EXPECT_EQ(dib.header().biSizeImage, 60400u);
         EXPECT_TRUE(dib.table().empty());
-        EXPECT_TRUE(dib.rows() == spec.rows);
+        EXPECT_TRUE(dib.rows() == fields.rows);
     }
     {
         SCOPED_TRACE("cut short");
-        BmpSpec spec{.width = 5, .height = 3, .bitCount = 24};  // 16 bytes a row
-        spec.rows = Counting(20);
-        Dib dib(Load(BuildBmp(spec)));
+        BmpFields fields{.width = 5, .height = 3, .bitCount = 24};  // 16 bytes a row
+        fields.rows = Counting(20);
+        Dib dib(Load(BuildBmp(fields)));
         ASSERT_TRUE(dib.loaded());
-        std::vector<BYTE> expected = spec.rows;
+        std::vector<BYTE> expected = fields.rows;
         expected.resize(48, 0);
         EXPECT_EQ(qtest::Hex(dib.rows()), qtest::Hex(expected));
     }
     {
         SCOPED_TRACE("top-down");
-        BmpSpec spec{.width = 1, .height = -3, .bitCount = 24};  // 4 bytes a row
-        spec.rows = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0};
-        Dib dib(Load(BuildBmp(spec)));
+        BmpFields fields{.width = 1, .height = -3, .bitCount = 24};  // 4 bytes a row
+        fields.rows = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0};
+        Dib dib(Load(BuildBmp(fields)));
         ASSERT_TRUE(dib.loaded());
         EXPECT_EQ(dib.header().biHeight, 3) << "stored bottom row first";
         EXPECT_EQ(qtest::Hex(dib.rows()), "03 03 03 00 02 02 02 00 01 01 01 00");
@@ -166,7 +166,7 @@ TEST_F(DibLoaderTest, TwentyFourBitRowsAndTheirSizes) {
 TEST_F(DibLoaderTest, RefusedPictures) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpFields fields;
     };
     const Case cases[] = {
         {"108-byte header", {.headerSize = 108, .bitCount = 24}},
@@ -188,9 +188,9 @@ TEST_F(DibLoaderTest, RefusedPictures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BmpSpec spec = c.spec;
-        spec.rows = Counting(64);
-        Dib dib(Load(BuildBmp(spec)));
+        BmpFields fields = c.fields;
+        fields.rows = Counting(64);
+        Dib dib(Load(BuildBmp(fields)));
         EXPECT_FALSE(dib.loaded());
     }
     {
