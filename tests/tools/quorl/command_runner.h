@@ -37,4 +37,17 @@ inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSig
     return {status, out.str(), err.str()};
 }
 
+// The messages without the lines that say a job waited for `port`: a device such as
+// /dev/full is shared by every test process on the machine, and their jobs on it rightly
+// wait for one another.
+inline std::string WithoutWaitsFor(const std::string& err, const std::string& port) {
+    const std::string wait = "quorl: waiting for " + port + ": ";
+    std::string kept;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(wait)) kept += line + "\n";
+    }
+    return kept;
+}
+
 }  // namespace quorltest

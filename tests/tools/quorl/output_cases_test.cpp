@@ -171,7 +171,7 @@ TEST_F(OutputCasesTest, EachOutputEndsWithItsMessageStatusAndFiles) {
         }();
         EXPECT_EQ(outcome.status, c.status);
         if (!c.err.empty()) {
-            EXPECT_EQ(outcome.err, c.err);
+            EXPECT_EQ(quorltest::WithoutWaitsFor(outcome.err, "/dev/full"), c.err);
         }
         EXPECT_EQ(Entries(), c.entries);
         EXPECT_EQ(Text(old), "old");

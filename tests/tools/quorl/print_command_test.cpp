@@ -140,7 +140,7 @@ TEST_F(PrintCommandTest, FailuresNameTheFileOrPrinterAndExitWithOne) {
     qtest::AddPrinter(full);
     const quorltest::CommandOutcome refusedBytes = RunQuorl(Print({"-P", "Full", card}));
     EXPECT_EQ(refusedBytes.status, kExitFailure);
-    EXPECT_EQ(refusedBytes.err, "quorl: error: printer \"Full\": sending " + card + " failed: no room left on the disk or "
+    EXPECT_EQ(quorltest::WithoutWaitsFor(refusedBytes.err, "/dev/full"), "quorl: error: printer \"Full\": sending " + card + " failed: no room left on the disk or "
                                 "device; 0 of 1 card went out whole\n");
 
     qtest::FailWriteAt(3);
