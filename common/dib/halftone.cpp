@@ -2,6 +2,7 @@
 // ordered dither and the serpentine error diffusion. All three write the 1-bit rows from
 // the start of the page memory while they read it; see each for why that is safe.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -131,23 +132,34 @@ constexpr std::uintptr_t kPrintsZeroAt = 0x40;  // address of value 0 in the pri
 constexpr std::size_t kBlankCopyAfter = 0x280;  // puts that of the other copy at 0xC0
 constexpr std::size_t kCopySpan = kBlankCopyAfter + kSumCount;
 
-// The diffusion's lookups, one array per field so that each is a single load from one
-// base address. For each slot value: the dot, the share k*e/29 of its error for k = 8
-// (e the gamma-mapped value when it prints, else that value - 255), and for each k a
-// pointer into the clamp table moved on by that share, so that adding the share to a
-// slot and holding the sum within 0 ... 255 is one load. The per-value arrays are indexed
-// by a sum before it is held in range (the entry of sum v is that of the clamped value),
-// so the slot decided next never has to be clamped on the chain from slot to slot.
+// What the diffusion looks up for one slot value, for the sums of a slot and one share
+// (the entry of sum v is that of the clamped value, so that the slot decided next never
+// has to be clamped on the chain from slot to slot). For each k of the kernel a pointer
+// into the clamp table moved on by the share k*e/29 of the slot's error (e the gamma-
+// mapped value when it prints, else that value - 255), so that adding the share to a
+// slot and holding the sum within 0 ... 255 is one load. `open` does the same for k = 4
+// but gives the held sum as the distance, in bytes, between entries that far apart, and
+// `ahead` is the entry the share for k = 8 moves to: the entry of the next slot's sum is
+// `ahead` moved on by the open value of the next slot, one load and one addition from
+// this entry, with no index to scale on the chain from slot to slot.
+struct SlotEntry {
+    const BYTE* add1;
+    const BYTE* add2;
+    const BYTE* add4;
+    const BYTE* add8;
+    const WORD* open;
+    const SlotEntry* ahead;
+};
+
+// The entry `bytes` bytes after `entry`, in the same table.
+const SlotEntry* Advance(const SlotEntry* entry, std::size_t bytes) {
+    return reinterpret_cast<const SlotEntry*>(reinterpret_cast<const BYTE*>(entry) + bytes);
+}
+
 struct DiffusionTables {
-    const BYTE* add1[kSumCount];
-    const BYTE* add2[kSumCount];
-    const BYTE* add4[kSumCount];
-    const BYTE* add8[kSumCount];
-    // One byte wide: addressed by its own index, the load on the chain from slot to
-    // slot does not wait for an address shared with the other arrays.
-    std::int8_t k8[kSumCount];
-    BYTE dot[kSumCount];  // kNoDot or 0
+    SlotEntry entries[kSumCount];
     BYTE clamp[kSumCount];
+    WORD openBytes[kSumCount];  // clamp times the size of an entry
     // Two more copies of `clamp`, placed so that every add8 pointer of a slot that prints
     // has bit 7 of its address clear and every other has it set: the scan loops store
     // that byte of the pointer as the slot's dot instead of loading one.
@@ -156,6 +168,7 @@ struct DiffusionTables {
     void Build(const ToneTable& gamma) {
         for (std::size_t i = 0; i < kSumCount; ++i) {
             clamp[i] = static_cast<BYTE>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) - kSumBias, 0, 255));
+            openBytes[i] = static_cast<WORD>(clamp[i] * sizeof(SlotEntry));
         }
         const BYTE* const zero = clamp + kSumBias;
         // Shares for k = 8 run from 0 to 35 where a slot prints and from -34 to 0 where it
@@ -169,28 +182,75 @@ struct DiffusionTables {
             const int v = gamma[clamp[i]];
             const bool prints = v <= kDotAtOrBelow;
             const int e = prints ? v : v - 255;  // -126 ... 128: every slot plus share stays in the table
-            add1[i] = zero + e / kDiffusionDivisor;
-            add2[i] = zero + 2 * e / kDiffusionDivisor;
-            add4[i] = zero + 4 * e / kDiffusionDivisor;
-            add8[i] = (prints ? printsCopy : blankCopy) + kSumBias + 8 * e / kDiffusionDivisor;
-            k8[i] = static_cast<std::int8_t>(8 * e / kDiffusionDivisor);
-            dot[i] = prints ? 0 : kNoDot;
+            const int share8 = 8 * e / kDiffusionDivisor;
+            entries[i] = {zero + e / kDiffusionDivisor,
+                          zero + 2 * e / kDiffusionDivisor,
+                          zero + 4 * e / kDiffusionDivisor,
+                          (prints ? printsCopy : blankCopy) + kSumBias + share8,
+                          openBytes + kSumBias + 4 * e / kDiffusionDivisor,
+                          entries + kSumBias + share8};
         }
     }
+    // The entry of a sum.
+    const SlotEntry* EntryOf(std::ptrdiff_t sum) const { return entries + (sum + kSumBias); }
 };
+
+// Runs `step` `count` times, four to a round: unrolled, the N slots of the scan loops
+// change registers by name only.
+template <class Step>
+void RunInRounds(std::ptrdiff_t count, Step step) {
+    for (; count >= 4; count -= 4) {
+        step();
+        step();
+        step();
+        step();
+    }
+    for (; count > 0; --count) step();
+}
 
 // The dot of a slot as the scan loops store it: bit 7 clear where it prints.
 BYTE DotOf(const BYTE* add8) { return static_cast<BYTE>(reinterpret_cast<std::uintptr_t>(add8)); }
+
+// The luminance of the pixel whose three bytes follow the byte at `before`, from the four
+// bytes read as one word: the blue and red bytes are weighed by one multiplication, the
+// green byte by another, and the sum 30 b + 59 g + 11 r lands alone in bits 24 ... 39.
+constexpr std::uint64_t kBlueRedWeights = kWeightRed + (std::uint64_t{kWeightBlue} << 16);
+constexpr std::uint64_t kGreenWeight = std::uint64_t{kWeightGreen} << 8;
+constexpr unsigned kBy100 = 41944;  // (sum * kBy100) >> 22 is sum / 100 for every sum
+constexpr unsigned kBy100Shift = 22;
+constexpr bool DividesBy100() {
+    for (unsigned sum = 0; sum <= 100 * 255; ++sum) {
+        if ((sum * kBy100) >> kBy100Shift != sum / 100) return false;
+    }
+    return true;
+}
+static_assert(kWeightBlue + kWeightGreen + kWeightRed == 100 && DividesBy100());
+
+unsigned LuminanceAfter(const BYTE* before) {
+    std::uint32_t word;
+    std::memcpy(&word, before, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
+    }
+    const std::uint64_t w = word;
+    // 11 b << 8 stays below bit 24, and the sum below 25,600 below bit 40.
+    const std::uint64_t weighed = (w & 0xFF00FF00) * kBlueRedWeights + (w & 0xFF0000) * kGreenWeight;
+    return (unsigned{static_cast<std::uint16_t>(weighed >> 24)} * kBy100) >> kBy100Shift;
+}
 
 // The shares of one slot, read before anything is stored: add1[v] is v plus the share
 // for k = 1, held within 0 ... 255, and so on.
 struct SlotShares {
     const BYTE *add1, *add2, *add4, *add8;
-    std::ptrdiff_t k8;
     BYTE dot;
-    SlotShares(const DiffusionTables& t, std::ptrdiff_t sum)
-        : add1(t.add1[sum + kSumBias]), add2(t.add2[sum + kSumBias]), add4(t.add4[sum + kSumBias]),
-          add8(t.add8[sum + kSumBias]), k8(t.k8[sum + kSumBias]), dot(t.dot[sum + kSumBias]) {}
+    SlotShares(const DiffusionTables& t, std::ptrdiff_t sum) {
+        const SlotEntry& e = *t.EntryOf(sum);
+        add1 = e.add1;
+        add2 = e.add2;
+        add4 = e.add4;
+        add8 = e.add8;
+        dot = DotOf(e.add8);
+    }
 };
 
 // The two slot rows are kept interleaved: slot x of one row is byte 2x, of the other
@@ -210,11 +270,6 @@ struct DiffusionRow {
     const BYTE* next;
     unsigned width;
 
-    // The luminance of a pixel of the next row, all three weights multiplied: the scan
-    // loops are bound by their loads, not by their arithmetic.
-    static unsigned FreshLuminance(const BYTE* pixel) {
-        return (kWeightBlue * pixel[0] + kWeightGreen * pixel[1] + kWeightRed * pixel[2]) / 100;
-    }
     static BYTE LuminanceAt(const BYTE* pixels, unsigned x) {
         return static_cast<BYTE>(WeightedSum(pixels + 3 * x) / 100);
     }
@@ -262,14 +317,14 @@ struct DiffusionRow {
         StepRight(0);
         StepRight(1);
         BYTE* p = c + 4;  // C's slot 2
-        std::ptrdiff_t sum = p[0], open = p[2];
+        const SlotEntry* entry = t.EntryOf(p[0]);
+        std::size_t open = p[2] * sizeof(SlotEntry);              // C slot x + 1, in entries
         std::ptrdiff_t a = p[-3], b = p[-1], m = p[1], q = p[3];  // N slots x - 2 ... x + 1
-        const DiffusionTables& tables = t;
         auto step = [&](std::ptrdiff_t fresh) {
-            const SlotShares s(tables, sum);
+            const SlotEntry s = *entry;  // all read before the stores, which may alias it
+            entry = Advance(s.ahead, open);
+            open = s.open[p[4]];
             p[0] = DotOf(s.add8);
-            sum = open + s.k8;
-            open = s.add4[p[4]];
             p[-3] = static_cast<BYTE>(s.add2[a]);
             a = s.add4[b];
             b = s.add8[m];
@@ -280,12 +335,17 @@ struct DiffusionRow {
         // Steps whose fresh N slot (x + 2) holds a pixel of the next row.
         const unsigned fed = next == nullptr ? 0 : std::min(interior, width > 4 ? width - 4 : 0u);
         if (fed != 0) {
-            const BYTE* pixel = next + 3 * 4;
-            for (BYTE* const end = p + 2 * fed; p != end; p += 2, pixel += 3) step(FreshLuminance(pixel));
+            const BYTE* before = next + 3 * 4 - 1;  // the byte before pixel 4
+            auto fedStep = [&] {
+                step(LuminanceAfter(before));
+                p += 2;
+                before += 3;
+            };
+            RunInRounds(fed, fedStep);
         }
         for (BYTE* const end = c + 2 * (slots - 3); p != end; p += 2) step(p[5]);
-        p[0] = t.clamp[sum + kSumBias];
-        p[2] = static_cast<BYTE>(open);
+        p[0] = t.clamp[entry - t.entries];
+        p[2] = static_cast<BYTE>(open / sizeof(SlotEntry));
         p[-3] = static_cast<BYTE>(a);
         p[-1] = static_cast<BYTE>(b);
         p[1] = static_cast<BYTE>(m);
@@ -301,14 +361,14 @@ struct DiffusionRow {
         StepLeft(slots - 2);
         StepLeft(slots - 3);
         BYTE* p = c + 2 * (slots - 4);
-        std::ptrdiff_t sum = p[0], open = p[-2];
+        const SlotEntry* entry = t.EntryOf(p[0]);
+        std::size_t open = p[-2] * sizeof(SlotEntry);
         std::ptrdiff_t a = p[3], b = p[1], m = p[-1], q = p[-3];  // N slots x + 2 ... x - 1
-        const DiffusionTables& tables = t;
         auto step = [&](std::ptrdiff_t fresh) {
-            const SlotShares s(tables, sum);
+            const SlotEntry s = *entry;  // all read before the stores, which may alias it
+            entry = Advance(s.ahead, open);
+            open = s.open[p[-4]];
             p[0] = DotOf(s.add8);
-            sum = open + s.k8;
-            open = s.add4[p[-4]];
             p[3] = static_cast<BYTE>(s.add2[a]);
             a = s.add4[b];
             b = s.add8[m];
@@ -322,11 +382,16 @@ struct DiffusionRow {
         const unsigned unfed = next == nullptr ? interior : std::min(interior, pastWidth);
         for (BYTE* const end = p - 2 * unfed; p != end; p -= 2) step(p[-5]);
         if (next != nullptr) {
-            const BYTE* pixel = next + 3 * (slots - 6 - unfed);
-            for (BYTE* const end = c + 4; p != end; p -= 2, pixel -= 3) step(FreshLuminance(pixel));
+            const BYTE* before = next + 3 * (slots - 6 - unfed) - 1;
+            auto fedStep = [&] {
+                step(LuminanceAfter(before));
+                p -= 2;
+                before -= 3;
+            };
+            RunInRounds(interior - unfed, fedStep);  // down to step 3
         }
-        p[0] = t.clamp[sum + kSumBias];
-        p[-2] = static_cast<BYTE>(open);
+        p[0] = t.clamp[entry - t.entries];
+        p[-2] = static_cast<BYTE>(open / sizeof(SlotEntry));
         p[3] = static_cast<BYTE>(a);
         p[1] = static_cast<BYTE>(b);
         p[-1] = static_cast<BYTE>(m);
