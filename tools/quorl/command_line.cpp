@@ -141,7 +141,20 @@ std::string Explain(const CLI::ParseError& e, const CLI::App& command) {
 
 }  // namespace
 
-void AddQuorlCommands(CLI::App& app, CommandContext& ctx) {
+namespace {
+
+// quorl's commands by name, in the order --help lists them.
+struct CommandAdder {
+    const char* name;
+    void (*add)(CLI::App&, CommandContext&);
+};
+constexpr CommandAdder kCommands[] = {{"print", &AddPrintCommand},
+                                      {"printer", &AddPrinterCommand},
+                                      {"settings", &AddSettingsCommand},
+                                      {"view", &AddViewCommand}};
+
+// --version and the help's footer: what the program has whichever commands it registers.
+void AddProgramOptions(CLI::App& app, CommandContext& ctx) {
     app.require_subcommand(1);
     app.footer(kExitStatusHelp);
     app.add_flag_callback(
@@ -151,10 +164,25 @@ void AddQuorlCommands(CLI::App& app, CommandContext& ctx) {
             throw CLI::Success();
         },
         "Show quorl's version and its drivers' versions");
-    AddPrintCommand(app, ctx);
-    AddPrinterCommand(app, ctx);
-    AddSettingsCommand(app, ctx);
-    AddViewCommand(app, ctx);
+}
+
+}  // namespace
+
+void AddQuorlCommands(CLI::App& app, CommandContext& ctx) {
+    AddProgramOptions(app, ctx);
+    for (const CommandAdder& command : kCommands) command.add(app, ctx);
+}
+
+void AddQuorlCommandsFor(CLI::App& app, CommandContext& ctx, const std::vector<std::string>& args) {
+    if (args.size() > 1) {
+        for (const CommandAdder& command : kCommands) {
+            if (args[1] != command.name) continue;
+            AddProgramOptions(app, ctx);
+            command.add(app, ctx);
+            return;
+        }
+    }
+    AddQuorlCommands(app, ctx);
 }
 
 int RunCommandLine(CLI::App& app, const std::vector<std::string>& args, CommandContext& ctx) {

@@ -36,6 +36,10 @@ struct CommandContext {
 // Registers --version, `print`, `printer` and `view` on the program's app, with the exit
 // statuses as its help's footer.
 void AddQuorlCommands(CLI::App& app, CommandContext& ctx);
+// The same for one command line (the program's name first): when its first word names a
+// command, only that command is registered, which reads and runs the line just as the whole
+// set does (the others' options cost start-up time and are never looked at).
+void AddQuorlCommandsFor(CLI::App& app, CommandContext& ctx, const std::vector<std::string>& args);
 // Registers `print` and `printer` on the program's app. Each runs when parsed and ends
 // with CLI::RuntimeError(status) when it fails, after writing its message to ctx.err.
 void AddPrintCommand(CLI::App& app, CommandContext& ctx);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     ctx.stopSignal = [] { return static_cast<int>(g_stopSignal); };
 
     CLI::App app{"quorl — prints pictures on the card printer", "quorl"};
-    AddQuorlCommands(app, ctx);
-    return RunCommandLine(app, std::vector<std::string>(argv, argv + argc), ctx);
+    const std::vector<std::string> args(argv, argv + argc);
+    AddQuorlCommandsFor(app, ctx, args);
+    return RunCommandLine(app, args, ctx);
 }

@@ -1,6 +1,8 @@
 // Mistaken command lines as people type them: each says in one line what was wrong, with the
 // value and what is allowed, and exits 2; values are taken in any case and by their
 // synonyms; --version and the exit statuses in --help.
+#include <filesystem>
+
 #include "command_runner.h"
 #include "printers.h"
 #include "quorl_test_support.h"
@@ -167,6 +169,49 @@ TEST_F(CommandLineTest, ToneOptionsWithStandardHalftoningWarn) {
                   job + ")\n");
     const quorltest::CommandOutcome quiet = RunQuorl({"print", "-o", job, "--intensity", "20", card_});
     EXPECT_EQ(quiet.err.find("warning"), std::string::npos) << quiet.err;
+}
+
+// The program registers only the command its line names: every line, help, mistake or job,
+// reads and ends exactly as with all of quorl's commands registered.
+TEST_F(CommandLineTest, OnlyTheNamedCommandRegisteredReadsLikeAllOfThem) {
+    const std::string c = card_;
+    const std::string job = dir_.File("job.prn");
+    const std::vector<std::vector<std::string>> lines = {
+        {"print", "--help"},
+        {"printer", "--help"},
+        {"printer", "add", "--help"},
+        {"printer", "properties", "--help"},
+        {"settings", "--help"},
+        {"view", "--help"},
+        {"print"},
+        {"print", "--coppies", "2", c},
+        {"print", "--halftone", "Dots", c},
+        {"printer", "lst"},
+        {"printer"},
+        {"printer", "list"},
+        {"printer", "show", "QUORL Card"},
+        {"view"},
+        {"print", "-o", job, "--colour", "grey", c},
+        {"print", "-o", job, "--halftone", "threshold", c, "--copies", "2"},
+        {"print", "--version"},
+        {"print", "print", c},
+    };
+    int jobs = 0;
+    for (const std::vector<std::string>& line : lines) {
+        const quorltest::CommandOutcome all = RunQuorl(line, 0, false, nullptr, quorltest::Registered::All);
+        const quorltest::Bytes allJob = quorltest::ReadFile(job);
+        std::filesystem::remove(job);
+        const quorltest::CommandOutcome one = RunQuorl(line);
+        const quorltest::Bytes oneJob = quorltest::ReadFile(job);
+        std::filesystem::remove(job);
+        jobs += allJob.empty() ? 0 : 1;
+        const std::string said = line[0] + " " + (line.size() > 1 ? line[1] : "");
+        EXPECT_EQ(one.status, all.status) << said;
+        EXPECT_EQ(one.out, all.out) << said;
+        EXPECT_EQ(one.err, all.err) << said;
+        EXPECT_EQ(oneJob, allJob) << said;
+    }
+    EXPECT_EQ(jobs, 2) << "both jobs were printed";
 }
 
 TEST_F(CommandLineTest, VersionAndExitStatusesAreShown) {

@@ -15,10 +15,17 @@ struct CommandOutcome {
     std::string err;
 };
 
-// Runs `quorl ARGS...` with all of quorl's commands; `stopSignal` plays a
-// signal that came (0: none); `input`, when given, is what a person types at a terminal.
+// Which of quorl's commands a run registers.
+enum class Registered {
+    ForTheLine,  // as the program does: only the command the line names, when it names one
+    All,
+};
+
+// Runs `quorl ARGS...` with quorl's commands registered as the program registers them (or
+// all of them); `stopSignal` plays a signal that came (0: none); `input`, when given, is
+// what a person types at a terminal.
 inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSignal = 0, bool terminal = false,
-                               const std::string* input = nullptr) {
+                               const std::string* input = nullptr, Registered registered = Registered::ForTheLine) {
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream in(input != nullptr ? *input : "");
@@ -30,9 +37,13 @@ inline CommandOutcome RunQuorl(const std::vector<std::string>& args, int stopSig
     }
     ctx.stopSignal = [stopSignal] { return stopSignal; };
     CLI::App app{"quorl", "quorl"};
-    AddQuorlCommands(app, ctx);
     std::vector<std::string> line{"quorl"};
     line.insert(line.end(), args.begin(), args.end());
+    if (registered == Registered::All) {
+        AddQuorlCommands(app, ctx);
+    } else {
+        AddQuorlCommandsFor(app, ctx, line);
+    }
     const int status = RunCommandLine(app, line, ctx);
     return {status, out.str(), err.str()};
 }
