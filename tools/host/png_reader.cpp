@@ -224,6 +224,49 @@ bool DecodePlainPng(std::span<const std::uint8_t> bytes, Picture* picture) {
 
 // ---- libpng ----
 
+// A chunk's type as it is written in the file, each byte that is not a letter as \xNN.
+std::string ChunkName(const std::uint8_t* type) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned c = type[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            name += static_cast<char>(c);
+        } else {
+            name += "\\x";
+            name += kHex[c >> 4];
+            name += kHex[c & 0xF];
+        }
+    }
+    return name;
+}
+
+enum class ChunkWalk { UpToData, WholeFile };
+
+// Walks the chunk headers (up to the first IDAT chunk, or up to IEND) and refuses a chunk
+// whose data and CRC reach beyond the end of the bytes: libpng takes memory for a chunk at
+// the length it declares before it finds the data short, a gigabyte for four bytes that
+// lie. A file that ends inside a chunk header is left to libpng. False with the reason.
+bool CheckChunkLengths(std::span<const std::uint8_t> bytes, ChunkWalk walk, std::string* error) {
+    std::size_t at = sizeof kSignature;
+    while (bytes.size() - at >= 8) {
+        const std::uint8_t* chunk = bytes.data() + at;
+        const std::uint32_t length = BigEndian32(chunk);
+        const std::uint8_t* type = chunk + 4;
+        if (walk == ChunkWalk::UpToData && IsType(type, "IDAT")) return true;
+        const std::size_t left = bytes.size() - at - 8;
+        const std::size_t room = left >= 4 ? left - 4 : 0;  // before the CRC
+        if (left < 4 || length > room) {
+            *error = "bad PNG data: the " + ChunkName(type) + " chunk at offset " + std::to_string(at) + " declares " +
+                     std::to_string(length) + " bytes, but the file leaves room for " + std::to_string(room);
+            return false;
+        }
+        if (IsType(type, "IEND")) return true;
+        at += kChunkFrame + length;
+    }
+    return true;
+}
+
 // Reads the header; false with the reason.
 bool BeginRead(std::span<const std::uint8_t> bytes, PngImage* png, std::string* error) {
     if (png_image_begin_read_from_memory(png->get(), bytes.data(), bytes.size()) == 0) {
@@ -270,7 +313,7 @@ bool IsPng(std::span<const std::uint8_t> bytes) {
 
 bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     PngImage png;
-    if (!BeginRead(bytes, &png, error)) return false;
+    if (!CheckChunkLengths(bytes, ChunkWalk::UpToData, error) || !BeginRead(bytes, &png, error)) return false;
     *info = ImageInfo{ImageFormat::Png, static_cast<long>(png.get()->width), static_cast<long>(png.get()->height)};
     return true;
 }
@@ -278,7 +321,7 @@ bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string*
 bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
     if (DecodePlainPng(bytes, picture)) return true;
     PngImage png;
-    if (!BeginRead(bytes, &png, error)) return false;
+    if (!CheckChunkLengths(bytes, ChunkWalk::WholeFile, error) || !BeginRead(bytes, &png, error)) return false;
     if (!AllocatePicture(png.get()->width, png.get()->height, picture, error)) return false;
     if ((png.get()->format & PNG_FORMAT_FLAG_COLORMAP) != 0) return DecodePalette(&png, picture, error);
     png.get()->format = PNG_FORMAT_BGR;

@@ -526,6 +526,17 @@ TEST(ImageReaders, DamagedAndUnsupportedFilesAreRefusedWithTheReason) {
         {"another format", Of("%!PS-Adobe-3.0\n"), "not a picture quorl can read", true},
         {"PNG header damaged", Changed(png, [](Bytes* b) { (*b)[20] ^= 0xFF; }), "bad PNG data", true},
         {"PNG cut in its pixel data", Cut(png, png.size() / 2), "bad PNG data", false},
+        // After the signature and IHDR: an eXIf chunk that declares 1 GiB and 26 bytes.
+        {"PNG chunk longer than the file",
+         Changed(png, [](Bytes* b) { b->insert(b->begin() + 33, {0x40, 0, 0, 0x1A, 'e', 'X', 'I', 'f', 'M', 'M', 0, 0x2A}); }),
+         "bad PNG data: the eXIf chunk at offset 33 declares 1073741850 bytes, but the file leaves room for", true},
+        {"PNG chunk of an unreadable type longer than the file",
+         Changed(png, [](Bytes* b) { b->insert(b->begin() + 33, {0x7F, 0xFF, 0xFF, 0xFF, 'a', 0, 0xE9, 'Z'}); }),
+         "bad PNG data: the a\\x00\\xE9Z chunk at offset 33 declares 2147483647 bytes", true},
+        {"PNG cut in the CRC of its last chunk", Cut(png, png.size() - 2),
+         "bad PNG data: the IEND chunk at offset " + std::to_string(png.size() - 12) +
+             " declares 0 bytes, but the file leaves room for 0",
+         false},
         {"JPEG without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "bad JPEG data", true},
         {"JPEG cut in its pixel data", Cut(jpeg, jpeg.size() / 2), "bad JPEG data", false},
         {"BMP of the small header kind", Changed(bmp24, [](Bytes* b) { Poke32(b, 14, 12); }),
