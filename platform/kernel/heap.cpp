@@ -1,7 +1,5 @@
 // heap.cpp — the one allocator behind every heap the drivers see (global, local, process
 // heap, engine memory), with its counters and the allocation-failure hooks.
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +7,7 @@
 
 #include "kernel/internal.h"
 #include "kernel/parts.h"
+#include "memhost.h"
 #include "qtesthooks.h"
 #include "winbase.h"
 
@@ -18,12 +17,12 @@ struct BlockInfo {
     std::size_t bytes;
     qtest::Heap heap;
     unsigned generation;  // the Reset() epoch the block was made in
-    std::size_t mapped;   // bytes taken from the system with MapBlock; 0 for a heap block
+    std::size_t mapped;   // bytes taken from the system with MemHostMapBlock; 0 for a heap block
 };
 
 // Blocks of this size and more (page surfaces are about 1.6 MB) come straight from the
-// system, already zero and with their pages populated in one go: first-touch page faults
-// would otherwise cost more than the drawing into a fresh surface. The sanitizer builds
+// system (memhost.h), already zero and with their pages present in one go: first-touch page
+// faults would otherwise cost more than the drawing into a fresh surface. The sanitizer builds
 // keep them on the ordinary heap, where out-of-bounds accesses are caught.
 constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,12 +30,6 @@ constexpr bool kMapLargeBlocks = false;
 #else
 constexpr bool kMapLargeBlocks = true;
 #endif
-
-// A zero-filled block of whole pages from the system, or none.
-void* MapBlock(std::size_t bytes) {
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
-}
 
 struct HeapState {
     std::mutex lock;
@@ -90,7 +83,7 @@ void* HookedAlloc(std::size_t bytes, bool zero, qtest::Heap heap) {
     // A zero-byte request still gets a distinct block, as the platform's heaps do.
     const std::size_t real = bytes == 0 ? 1 : bytes;
     const bool mapped = kMapLargeBlocks && real >= kMappedBlockBytes;
-    void* block = mapped ? MapBlock(real) : zero ? std::calloc(1, real) : std::malloc(real);
+    void* block = mapped ? MemHostMapBlock(real) : zero ? std::calloc(1, real) : std::malloc(real);
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -122,7 +115,7 @@ void HookedFree(void* block) {
         s.blocks.erase(it);
     }
     if (mapped != 0) {
-        munmap(block, mapped);
+        MemHostUnmapBlock(block, mapped);
     } else {
         std::free(block);
     }

@@ -1,8 +1,6 @@
 // image.cpp — format recognition, the shared picture helpers and reading image files.
 #include "image.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "image_formats.h"
 #include "image_readers.h"
+#include "memhost.h"
 
 namespace {
 
@@ -32,7 +31,8 @@ struct FileCloser {
 // The reason given for bytes of no known format.
 std::string UnknownFormat() { return "not a picture quorl can read (" + ImageFormatList() + ")"; }
 
-// Buffers of this size and more (a card's picture is about 1.6 MB) are mapped populated.
+// Buffers of this size and more (a card's picture is about 1.6 MB) are mapped blocks
+// (memhost.h), their pages present in one go.
 // The sanitizer builds keep them on the ordinary heap, where out-of-bounds accesses are caught.
 constexpr std::size_t kMappedBufferBytes = std::size_t{1} << 20;
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,8 +45,8 @@ constexpr bool kMapLargeBuffers = true;
 
 void* AllocateBufferMemory(std::size_t bytes) {
     if (!kMapLargeBuffers || bytes < kMappedBufferBytes) return ::operator new(bytes);
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+    void* block = MemHostMapBlock(bytes);
+    if (block == nullptr) throw std::bad_alloc();
     return block;
 }
 
@@ -55,7 +55,7 @@ void FreeBufferMemory(void* block, std::size_t bytes) noexcept {
     if (!kMapLargeBuffers || bytes < kMappedBufferBytes) {
         ::operator delete(block);
     } else {
-        munmap(block, bytes);
+        MemHostUnmapBlock(block, bytes);
     }
 }
 
