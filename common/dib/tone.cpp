@@ -246,7 +246,14 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
     }
     const ChannelTables tables =
         bytesPerPixel == 1 ? ChannelTables{{&red, &red, &red}} : ChannelTables{{&blue, &green, &red}};
-    for (DWORD y = 0; y < height; ++y) {
+    // Window rows run from the last stored row down; a window mapped onto itself goes the
+    // other way, in the order of memory, which the loads follow faster. Every other pair
+    // keeps the window order, which the scratch row makes safe for any overlap.
+    const bool ontoItself = source->bits == destination->bits && source->stride == destination->stride &&
+                            source->left == destination->left && source->top == destination->top &&
+                            source->header->biHeight == destination->header->biHeight;
+    for (DWORD i = 0; i < height; ++i) {
+        const DWORD y = ontoItself ? height - 1 - i : i;
         const BYTE* in = WindowRow(*source, source->top + y, bytesPerPixel);
         BYTE* out = WindowRow(*destination, destination->top + y, bytesPerPixel);
         // A row mapped onto itself needs no copy.
