@@ -66,46 +66,47 @@ void ReportPixels(benchmark::State& state, const BITMAPINFOHEADER& header) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
 }
 
+// Times `op` on the page, which is put back as it was before each run (outside the timing).
+template <class Op>
+void TimeOnRestoredPage(benchmark::State& state, BenchPage& page, Op op) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.Restore();
+        state.ResumeTiming();
+        op();
+        benchmark::DoNotOptimize(page.bytes.data());
+    }
+    ReportPixels(state, page.header);
+}
+
 using Convert = int (*)(const BITMAPINFOHEADER*, const BYTE*, const BITMAPINFOHEADER*, BYTE*, SHORT);
 
 template <Convert convert>
 void BM_Convert(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.Restore();
-        state.ResumeTiming();
-        convert(&page.header, page.bytes.data(), &page.header, page.bytes.data(), 0);
-        benchmark::DoNotOptimize(page.bytes.data());
-    }
-    ReportPixels(state, page.header);
+    TimeOnRestoredPage(state, page,
+                       [&] { convert(&page.header, page.bytes.data(), &page.header, page.bytes.data(), 0); });
 }
 
-// The greyscale path: luminance packed, then the four-level diffusion.
+// Luminance packed, then the four-level diffusion.
 void BM_FourLevels(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.Restore();
-        state.ResumeTiming();
+    TimeOnRestoredPage(state, page, [&] {
         PackLuminance(&page.header, page.bytes.data());
         DiffuseToFourLevels(page.header.biWidth, page.header.biHeight, page.bytes.data(), 0);
-        benchmark::DoNotOptimize(page.bytes.data());
-    }
-    ReportPixels(state, page.header);
+    });
+}
+
+// The greyscale path in one pass.
+void BM_ReduceToFourLevels(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    TimeOnRestoredPage(state, page, [&] { ReduceToFourLevels(&page.header, page.bytes.data(), 0); });
 }
 
 // The packing alone.
 void BM_PackLuminance(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.Restore();
-        state.ResumeTiming();
-        PackLuminance(&page.header, page.bytes.data());
-        benchmark::DoNotOptimize(page.bytes.data());
-    }
-    ReportPixels(state, page.header);
+    TimeOnRestoredPage(state, page, [&] { PackLuminance(&page.header, page.bytes.data()); });
 }
 
 // The diffusion alone, on the packed luminance of the photo page.
@@ -113,14 +114,8 @@ void BM_DiffuseToFourLevels(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
     PackLuminance(&page.header, page.bytes.data());
     page.Keep();
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.Restore();
-        state.ResumeTiming();
-        DiffuseToFourLevels(page.header.biWidth, page.header.biHeight, page.bytes.data(), 0);
-        benchmark::DoNotOptimize(page.bytes.data());
-    }
-    ReportPixels(state, page.header);
+    TimeOnRestoredPage(state, page,
+                       [&] { DiffuseToFourLevels(page.header.biWidth, page.header.biHeight, page.bytes.data(), 0); });
 }
 
 void BM_Rotate180Color(benchmark::State& state) {
@@ -143,14 +138,7 @@ void BM_Rotate180Mono(benchmark::State& state) {
 
 void BM_AdjustIntensity(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.Restore();
-        state.ResumeTiming();
-        AdjustIntensity(30, 30, 30, &page.header, page.bytes.data());
-        benchmark::DoNotOptimize(page.bytes.data());
-    }
-    ReportPixels(state, page.header);
+    TimeOnRestoredPage(state, page, [&] { AdjustIntensity(30, 30, 30, &page.header, page.bytes.data()); });
 }
 
 void CardPages(benchmark::internal::Benchmark* b) {
@@ -161,6 +149,7 @@ BENCHMARK(BM_Convert<ConvertByThreshold>)->Name("ConvertByThreshold")->Apply(Car
 BENCHMARK(BM_Convert<ConvertByOrderedDither>)->Name("ConvertByOrderedDither")->Apply(CardPages);
 BENCHMARK(BM_Convert<ConvertByFloydSteinberg>)->Name("ConvertByFloydSteinberg")->Apply(CardPages);
 BENCHMARK(BM_FourLevels)->Name("PackLuminance+DiffuseToFourLevels")->Apply(CardPages);
+BENCHMARK(BM_ReduceToFourLevels)->Name("ReduceToFourLevels")->Apply(CardPages);
 BENCHMARK(BM_PackLuminance)->Name("PackLuminance")->Apply(CardPages);
 BENCHMARK(BM_DiffuseToFourLevels)->Name("DiffuseToFourLevels")->Apply(CardPages);
 BENCHMARK(BM_Rotate180Color)->Name("Rotate180Color")->Apply(CardPages);

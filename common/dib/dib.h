@@ -103,6 +103,11 @@ void PackLuminance(const BITMAPINFOHEADER* header, BYTE* bits);
 // Turns the packed luminance bytes into levels 0 (white) ... 3 (black). True when done;
 // false when the error rows could not be had (the bytes are left as they were).
 bool DiffuseToFourLevels(LONG width, LONG height, BYTE* packed, SHORT gamma);
+// PackLuminance and DiffuseToFourLevels in one pass: the same levels, in the same bytes
+// (the rest of the page left as PackLuminance leaves it). False when the page is not of
+// 24 bits with positive sizes or the error rows could not be had; the page is then left
+// as it was.
+bool ReduceToFourLevels(const BITMAPINFOHEADER* header, BYTE* bits, SHORT gamma);
 
 // ---- Orientation and row clean-up ----
 // The turns give 1 when the page was turned, 0 when there was no page of their depth.

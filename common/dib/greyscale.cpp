@@ -48,17 +48,19 @@ struct LevelTables {
     }
 };
 
-// One row scanned to the right. The next row's errors are only ever added to from this
+// One row scanned to the right: `luminance(x)` gives pixel x's luminance, read before
+// its level is stored at out[x]. The next row's errors are only ever added to from this
 // row, so they are built in registers and each stored once, final; the extra last entry
 // takes the last remainder.
-void DiffuseRight(const LevelTables& t, BYTE* row, const SHORT* e, SHORT* f, std::size_t w) {
-    const LevelEntry* v = t.byValue + (t.gamma[row[0]] + e[0]);
-    row[0] = v->level;
+template <class RowLuminance>
+void DiffuseRight(const LevelTables& t, RowLuminance luminance, BYTE* out, const SHORT* e, SHORT* f, std::size_t w) {
+    const LevelEntry* v = t.byValue + (t.gamma[luminance(0)] + e[0]);
+    out[0] = v->level;
     std::ptrdiff_t open = v->below;  // the next row's entry x - 1 ...
     std::ptrdiff_t fresh = v->rest;  // ... and entry x
     for (std::size_t x = 1; x < w; ++x) {
-        v = v->ahead + (t.gamma[row[x]] + e[x]);
-        row[x] = v->level;
+        v = v->ahead + (t.gamma[luminance(x)] + e[x]);
+        out[x] = v->level;
         f[x - 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
@@ -67,16 +69,17 @@ void DiffuseRight(const LevelTables& t, BYTE* row, const SHORT* e, SHORT* f, std
     f[w] = static_cast<SHORT>(fresh);
 }
 
-// One row scanned to the left: the shares that would fall before the first pixel are
-// not made.
-void DiffuseLeft(const LevelTables& t, BYTE* row, const SHORT* e, SHORT* f, std::size_t w) {
+// One row scanned to the left, the same way: the shares that would fall before the first
+// pixel are not made.
+template <class RowLuminance>
+void DiffuseLeft(const LevelTables& t, RowLuminance luminance, BYTE* out, const SHORT* e, SHORT* f, std::size_t w) {
     std::ptrdiff_t open = 0;   // the next row's entry x + 1 ...
     std::ptrdiff_t fresh = 0;  // ... and entry x
     const LevelEntry* ahead = t.byValue;
     for (std::size_t x = w; x-- > 0;) {
-        const LevelEntry* v = ahead + (t.gamma[row[x]] + e[x]);
+        const LevelEntry* v = ahead + (t.gamma[luminance(x)] + e[x]);
         ahead = v->ahead;
-        row[x] = v->level;
+        out[x] = v->level;
         f[x + 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
@@ -146,26 +149,13 @@ void PackRow(const PackTables& t, const BYTE* in, BYTE* out, std::size_t width) 
     for (; x < width; ++x, in += 3) out[x] = t.At(in);
 }
 
-}  // namespace
-
-// Luminance of each pixel, written row after row from the start of the page without the
-// rows' padding. A pixel's byte lands at or before the pixel's own first byte, so the
-// packing never overtakes the input.
-void PackLuminance(const BITMAPINFOHEADER* header, BYTE* bits) {
-    if (header == nullptr || bits == nullptr || header->biBitCount != 24) return;
-    if (header->biWidth <= 0 || header->biHeight <= 0) return;
-    const auto width = static_cast<std::size_t>(header->biWidth);
-    const auto height = static_cast<std::size_t>(header->biHeight);
-    const std::size_t stride = ((24 * width + 31) / 32) * 4;
-    for (std::size_t y = 0; y < height; ++y) PackRow(kPackTables, bits + y * stride, bits + y * width, width);
-}
-
 // Error diffusion of 7, 3, 5 and the remainder sixteenths over two rows of errors with a
 // spare last entry for the shares that fall off the right edge. Errors only ever lighten.
-bool DiffuseToFourLevels(LONG width, LONG height, BYTE* packed, SHORT gamma) {
-    if (width <= 0 || height <= 0) return true;
-    if (packed == nullptr) return false;
-    const auto w = static_cast<std::size_t>(width);
+// `rowOf(y)` gives row y's luminance function and the row its levels go to, `width` bytes
+// from the start of the page on. False when the error rows could not be had: nothing
+// is read or written then.
+template <class RowOf>
+bool Diffuse(std::size_t w, std::size_t height, SHORT gamma, RowOf rowOf) {
     // The two error rows, and behind them the lookups (off the stack, where the compiler
     // would spend a register on reaching them).
     const std::size_t rowBytes = 2 * (w + 1) * sizeof(SHORT);
@@ -181,14 +171,54 @@ bool DiffuseToFourLevels(LONG width, LONG height, BYTE* packed, SHORT gamma) {
 
     // Each row writes every entry of the next row's errors, which then become the
     // incoming ones; the old incoming row is written over by the row after.
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        BYTE* row = packed + y * w;
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto [luminance, out] = rowOf(y);
         if (y % 2 == 0) {
-            DiffuseRight(*tables, row, e, f, w);
+            DiffuseRight(*tables, luminance, out, e, f, w);
         } else {
-            DiffuseLeft(*tables, row, e, f, w);
+            DiffuseLeft(*tables, luminance, out, e, f, w);
         }
         std::swap(e, f);
     }
     return true;
+}
+
+}  // namespace
+
+// Luminance of each pixel, written row after row from the start of the page without the
+// rows' padding. A pixel's byte lands at or before the pixel's own first byte, so the
+// packing never overtakes the input.
+void PackLuminance(const BITMAPINFOHEADER* header, BYTE* bits) {
+    if (header == nullptr || bits == nullptr || header->biBitCount != 24) return;
+    if (header->biWidth <= 0 || header->biHeight <= 0) return;
+    const auto width = static_cast<std::size_t>(header->biWidth);
+    const auto height = static_cast<std::size_t>(header->biHeight);
+    const std::size_t stride = ((24 * width + 31) / 32) * 4;
+    for (std::size_t y = 0; y < height; ++y) PackRow(kPackTables, bits + y * stride, bits + y * width, width);
+}
+
+// The diffusion of packed luminance bytes, in place.
+bool DiffuseToFourLevels(LONG width, LONG height, BYTE* packed, SHORT gamma) {
+    if (width <= 0 || height <= 0) return true;
+    if (packed == nullptr) return false;
+    const auto w = static_cast<std::size_t>(width);
+    return Diffuse(w, static_cast<std::size_t>(height), gamma, [&](std::size_t y) {
+        BYTE* const row = packed + y * w;
+        return std::pair([row](std::size_t x) { return row[x]; }, row);
+    });
+}
+
+// The packing and the diffusion in one pass, pixel by pixel. Row y's levels go to the
+// bytes from y * biWidth on, which precede the pixels of the row still to be read: on a
+// row scanned to the right each pixel is read before its level is stored, and the rows
+// scanned to the left (1, 3 ...) end before their own pixels begin.
+bool ReduceToFourLevels(const BITMAPINFOHEADER* header, BYTE* bits, SHORT gamma) {
+    if (header == nullptr || bits == nullptr || header->biBitCount != 24) return false;
+    if (header->biWidth <= 0 || header->biHeight <= 0) return false;
+    const auto w = static_cast<std::size_t>(header->biWidth);
+    const std::size_t stride = ((24 * w + 31) / 32) * 4;
+    return Diffuse(w, static_cast<std::size_t>(header->biHeight), gamma, [&](std::size_t y) {
+        const BYTE* const pixels = bits + y * stride;
+        return std::pair([pixels](std::size_t x) { return kPackTables.At(pixels + 3 * x); }, bits + y * w);
+    });
 }

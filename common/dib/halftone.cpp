@@ -210,13 +210,14 @@ void RunInRounds(std::ptrdiff_t count, Step step) {
 // The dot of a slot as the scan loops store it: bit 7 clear where it prints.
 BYTE DotOf(const BYTE* add8) { return static_cast<BYTE>(reinterpret_cast<std::uintptr_t>(add8)); }
 
-// The luminance of the pixel whose three bytes follow the byte at `before`, from the four
-// bytes read as one word: the blue and red bytes are weighed by one multiplication, the
-// green byte by another, and the sum 30 b + 59 g + 11 r lands alone in bits 24 ... 39.
+// The luminance of the next row's pixels comes from a word of four bytes, the pixel's
+// three after one byte before it: the blue and red bytes are weighed by one multiplication,
+// the green byte by another, and the sum 30 b + 59 g + 11 r lands alone in bits 24 ... 39.
 constexpr std::uint64_t kBlueRedWeights = kWeightRed + (std::uint64_t{kWeightBlue} << 16);
 constexpr std::uint64_t kGreenWeight = std::uint64_t{kWeightGreen} << 8;
 constexpr unsigned kBy100 = 41944;  // (sum * kBy100) >> 22 is sum / 100 for every sum
 constexpr unsigned kBy100Shift = 22;
+// True when the multiplication and shift divide every weighted sum by 100.
 constexpr bool DividesBy100() {
     for (unsigned sum = 0; sum <= 100 * 255; ++sum) {
         if ((sum * kBy100) >> kBy100Shift != sum / 100) return false;
@@ -225,16 +226,45 @@ constexpr bool DividesBy100() {
 }
 static_assert(kWeightBlue + kWeightGreen + kWeightRed == 100 && DividesBy100());
 
+// The luminance of the pixel in bytes 1 ... 3 of a word read little-endian.
+constexpr unsigned LuminanceOfWord(std::uint32_t word) {
+    const std::uint64_t w = word;
+    // 11 b << 8 stays below bit 24, and the sum below 25,600 below bit 40.
+    const std::uint64_t weighed = (w & 0xFF00FF00) * kBlueRedWeights + (w & 0xFF0000) * kGreenWeight;
+    return (unsigned{static_cast<std::uint16_t>(weighed >> 24)} * kBy100) >> kBy100Shift;
+}
+
+// True when the word gives Luminance() for every blue and red byte at the green bytes 0
+// and 255, and for every green byte at the four extremes of blue and red: the products
+// are the largest there, and none reaches into the field of another.
+constexpr bool LuminanceOfWordIsExact() {
+    const auto word = [](unsigned b, unsigned g, unsigned r) { return b << 8 | g << 16 | r << 24 | 0xA5; };
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned r = 0; r < 256; ++r) {
+            for (unsigned g : {0u, 255u}) {
+                if (LuminanceOfWord(word(b, g, r)) != Luminance(BYTE(b), BYTE(g), BYTE(r))) return false;
+            }
+        }
+    }
+    for (unsigned g = 0; g < 256; ++g) {
+        for (unsigned b : {0u, 255u}) {
+            for (unsigned r : {0u, 255u}) {
+                if (LuminanceOfWord(word(b, g, r)) != Luminance(BYTE(b), BYTE(g), BYTE(r))) return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(LuminanceOfWordIsExact());
+
+// The luminance of the pixel whose three bytes follow the byte at `before`.
 unsigned LuminanceAfter(const BYTE* before) {
     std::uint32_t word;
     std::memcpy(&word, before, 4);
     if constexpr (std::endian::native == std::endian::big) {
         word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
     }
-    const std::uint64_t w = word;
-    // 11 b << 8 stays below bit 24, and the sum below 25,600 below bit 40.
-    const std::uint64_t weighed = (w & 0xFF00FF00) * kBlueRedWeights + (w & 0xFF0000) * kGreenWeight;
-    return (unsigned{static_cast<std::uint16_t>(weighed >> 24)} * kBy100) >> kBy100Shift;
+    return LuminanceOfWord(word);
 }
 
 // The shares of one slot, read before anything is stored: add1[v] is v plus the share

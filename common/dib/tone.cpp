@@ -2,6 +2,7 @@
 // libraries; the graphics driver's views hold a copy of the header, the interface
 // driver's point at the caller's header.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -83,25 +84,31 @@ void BuildPairTable(const ToneTable& t, WORD* pairs) {
     }
 }
 
-// The two mapped pairs of the four bytes at `in`, as they go back to memory. The halves
-// of the word hold the pairs as WORDs in memory, in either byte order.
-std::uint32_t MapFourBytes(const WORD* pairs, const BYTE* in) {
-    std::uint32_t word;
-    std::memcpy(&word, in, 4);
-    return std::uint32_t{pairs[word & 0xFFFF]} | std::uint32_t{pairs[word >> 16]} << 16;
+// The mapped pair of the two bytes at `in`, as it goes back to memory.
+WORD MapPair(const WORD* pairs, const BYTE* in) {
+    WORD pair;
+    std::memcpy(&pair, in, 2);
+    return pairs[pair];
 }
 
 // Maps one row of `bytes` bytes from `in` to `out` (which may be the same row) through
-// the table of `pairs`, eight bytes at a time as two words; both are read before either
-// is written.
+// the table of `pairs`, eight bytes at a time: each pair is read as a WORD on its own,
+// which is one load, and the four mapped pairs are gathered into one word, which is one
+// store; all four are read before it.
 void MapRowByPairs(const ToneTable& t, const WORD* pairs, const BYTE* in, BYTE* out, std::size_t bytes) {
-    std::size_t i = 0;
-    for (; i + kPairWordBytes <= bytes; i += kPairWordBytes) {
-        const std::uint32_t front = MapFourBytes(pairs, in + i), back = MapFourBytes(pairs, in + i + 4);
-        std::memcpy(out + i, &front, 4);
-        std::memcpy(out + i + 4, &back, 4);
+    const std::size_t whole = bytes - bytes % kPairWordBytes;
+    for (std::size_t i = 0; i < whole; i += kPairWordBytes) {
+        const WORD p0 = MapPair(pairs, in + i), p1 = MapPair(pairs, in + i + 2);
+        const WORD p2 = MapPair(pairs, in + i + 4), p3 = MapPair(pairs, in + i + 6);
+        std::uint64_t word;
+        if constexpr (std::endian::native == std::endian::little) {
+            word = std::uint64_t{p0} | std::uint64_t{p1} << 16 | std::uint64_t{p2} << 32 | std::uint64_t{p3} << 48;
+        } else {
+            word = std::uint64_t{p3} | std::uint64_t{p2} << 16 | std::uint64_t{p1} << 32 | std::uint64_t{p0} << 48;
+        }
+        std::memcpy(out + i, &word, 8);
     }
-    for (; i < bytes; ++i) out[i] = t[in[i]];
+    for (std::size_t i = whole; i < bytes; ++i) out[i] = t[in[i]];
 }
 
 // First byte of window row `row` (counted from the last stored row), column `left`.

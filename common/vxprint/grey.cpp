@@ -203,8 +203,7 @@ BOOL SendGreyPage(PDEV* pdev) {
     if (!vxprint::PageFits(kStreamName, header, lead, lineBytes)) return FALSE;
     const LONG planeBytes = static_cast<LONG>(lineBytes);
     if (header.biBitCount != kLevelsBitCount) {
-        PackLuminance(&header, bits);
-        if (!DiffuseToFourLevels(width, height, bits, static_cast<SHORT>(record.priv.gamma))) {
+        if (!ReduceToFourLevels(&header, bits, static_cast<SHORT>(record.priv.gamma))) {
             DbgPrint("\t%s: no memory to reduce the page to grey levels\n", kStreamName);
             return FALSE;
         }

@@ -147,6 +147,32 @@ TEST(DiffuseToFourLevelsTest, NoMemoryForTheErrorRowsLeavesTheBytes) {
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
 }
 
+// Without the error rows, or given a page that is not of 24 bits with positive sizes, the
+// one pass leaves the page as it was.
+TEST(ReduceToFourLevelsTest, RefusedPagesAndNoMemoryLeaveThePage) {
+    struct Case {
+        const char* what;
+        LONG width, height;
+        WORD bitCount;
+        bool failAllocation;
+    };
+    const Case cases[] = {{"no memory", 982, 3, 24, true}, {"8 bits", 982, 3, 8, false},
+                          {"no width", 0, 3, 24, false},   {"negative height", 982, -3, 24, false}};
+    for (const Case& c : cases) {
+        qtest::Reset();
+        Page page(982, 3, 24);
+        dibtest::FillContent(page, dibtest::Content::PhotoLike, 3);
+        page.header.biWidth = c.width;
+        page.header.biHeight = c.height;
+        page.header.biBitCount = c.bitCount;
+        const std::vector<BYTE> before = page.bytes;
+        if (c.failAllocation) qtest::FailAllocationAt(1);
+        EXPECT_FALSE(ReduceToFourLevels(&page.header, page.bits(), 0)) << c.what;
+        EXPECT_EQ(page.bytes, before) << c.what;
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0) << c.what;
+    }
+}
+
 // The diffusion written out step by step on its own copy of the bytes.
 std::vector<BYTE> ModelFourLevels(std::vector<BYTE> bytes, int w, int h, SHORT gamma) {
     ToneTable g;
@@ -194,6 +220,7 @@ TEST(DiffuseToFourLevelsTest, PhotoPagesMatchTheStepByStepRule) {
             SCOPED_TRACE(dibtest::ContentName(content));
             Page page(size.width, size.height, 24);
             dibtest::FillContent(page, content, static_cast<std::uint32_t>(size.height + gamma));
+            Page inOnePass = page;
             PackLuminance(&page.header, page.bits());
             const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
             const std::vector<BYTE> packed(page.bytes.begin(), page.bytes.begin() + count);
@@ -202,6 +229,12 @@ TEST(DiffuseToFourLevelsTest, PhotoPagesMatchTheStepByStepRule) {
             std::size_t at = 0;
             while (at < count && page.bytes[at] == expected[at]) ++at;
             EXPECT_EQ(at, count) << size.width << " x " << size.height << " gamma " << gamma << ": first difference";
+            // The one pass leaves the whole page as the two steps do.
+            ASSERT_TRUE(ReduceToFourLevels(&inOnePass.header, inOnePass.bits(), gamma));
+            at = 0;
+            while (at < page.bytes.size() && inOnePass.bytes[at] == page.bytes[at]) ++at;
+            EXPECT_EQ(at, page.bytes.size()) << size.width << " x " << size.height << " gamma " << gamma
+                                             << ": first difference in one pass";
         }
       }
     }
