@@ -1,11 +1,11 @@
-// systemlib.cpp — system libraries loaded on first use (internal.h).
+// systemlib.cpp — system libraries loaded on first use (libhost.h).
 #include <dlfcn.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "kernel/internal.h"
+#include "libhost.h"
 
 namespace platform {
 namespace {
@@ -22,9 +22,10 @@ Libraries& TheLibraries() {
 }
 
 }  // namespace
+}  // namespace platform
 
-void* SystemLibraryFunction(const char* library, const char* function) {
-    Libraries& l = TheLibraries();
+PLATFORM_API void* LibHostFunction(const char* library, const char* function) {
+    platform::Libraries& l = platform::TheLibraries();
     void* handle = nullptr;
     {
         std::lock_guard guard(l.lock);
@@ -34,5 +35,3 @@ void* SystemLibraryFunction(const char* library, const char* function) {
     }
     return handle != nullptr ? dlsym(handle, function) : nullptr;
 }
-
-}  // namespace platform
