@@ -30,7 +30,8 @@ PLATFORM_API void* LibHostFunction(const char* library, const char* function) {
     {
         std::lock_guard guard(l.lock);
         auto it = l.loaded.find(library);
-        if (it == l.loaded.end()) it = l.loaded.emplace(library, dlopen(library, RTLD_NOW | RTLD_LOCAL)).first;
+        // Bound lazily, as the libraries a program names are: only the calls made are looked up.
+        if (it == l.loaded.end()) it = l.loaded.emplace(library, dlopen(library, RTLD_LAZY | RTLD_LOCAL)).first;
         handle = it->second;
     }
     return handle != nullptr ? dlsym(handle, function) : nullptr;
