@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/internal.h"
 #include "kernel/parts.h"
 #include "kernel/resformat.h"
+#include "libhost.h"
 #include "qresources.h"
 #include "winerror.h"
 
@@ -52,15 +52,15 @@ struct ElfCalls {
 const ElfCalls* ElfLibrary() {
     static const ElfCalls calls = [] {
         ElfCalls c;
-        c.version = platform::SystemFunction<decltype(c.version)>(kElfLibrary, "elf_version");
-        c.begin = platform::SystemFunction<decltype(c.begin)>(kElfLibrary, "elf_begin");
-        c.end = platform::SystemFunction<decltype(c.end)>(kElfLibrary, "elf_end");
-        c.kind = platform::SystemFunction<decltype(c.kind)>(kElfLibrary, "elf_kind");
-        c.getshdrstrndx = platform::SystemFunction<decltype(c.getshdrstrndx)>(kElfLibrary, "elf_getshdrstrndx");
-        c.nextscn = platform::SystemFunction<decltype(c.nextscn)>(kElfLibrary, "elf_nextscn");
-        c.getshdr = platform::SystemFunction<decltype(c.getshdr)>(kElfLibrary, "gelf_getshdr");
-        c.strptr = platform::SystemFunction<decltype(c.strptr)>(kElfLibrary, "elf_strptr");
-        c.rawdata = platform::SystemFunction<decltype(c.rawdata)>(kElfLibrary, "elf_rawdata");
+        c.version = LibHostCall<decltype(c.version)>(kElfLibrary, "elf_version");
+        c.begin = LibHostCall<decltype(c.begin)>(kElfLibrary, "elf_begin");
+        c.end = LibHostCall<decltype(c.end)>(kElfLibrary, "elf_end");
+        c.kind = LibHostCall<decltype(c.kind)>(kElfLibrary, "elf_kind");
+        c.getshdrstrndx = LibHostCall<decltype(c.getshdrstrndx)>(kElfLibrary, "elf_getshdrstrndx");
+        c.nextscn = LibHostCall<decltype(c.nextscn)>(kElfLibrary, "elf_nextscn");
+        c.getshdr = LibHostCall<decltype(c.getshdr)>(kElfLibrary, "gelf_getshdr");
+        c.strptr = LibHostCall<decltype(c.strptr)>(kElfLibrary, "elf_strptr");
+        c.rawdata = LibHostCall<decltype(c.rawdata)>(kElfLibrary, "elf_rawdata");
         return c;
     }();
     return calls.Complete() ? &calls : nullptr;

@@ -30,17 +30,6 @@ bool HookedShrink(void* block, std::size_t bytes);
 std::string Utf16ToUtf8(std::u16string_view text, bool* replaced = nullptr);
 std::u16string Utf8ToUtf16(std::string_view text, bool* replaced = nullptr);
 
-// A function of a system library loaded by its file name (its soname) the first time one
-// of its functions is asked for, for the libraries that only some runs use (fonts for the
-// user interface's texts, ELF reading for version records): a program that never asks
-// never loads them. The library stays loaded to the end of the process. None when the
-// library or the function is not there.
-void* SystemLibraryFunction(const char* library, const char* function);
-template <class F>
-F SystemFunction(const char* library, const char* function) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(SystemLibraryFunction(library, function)));
-}
-
 // The platform's data folder: $QUORL_HOME, else $XDG_DATA_HOME/quorl, else
 // $HOME/.local/share/quorl.
 std::string QuorlHome();

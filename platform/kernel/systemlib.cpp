@@ -1,11 +1,11 @@
-// systemlib.cpp — system libraries loaded on first use (internal.h).
+// systemlib.cpp — system libraries loaded on first use (libhost.h).
 #include <dlfcn.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "kernel/internal.h"
+#include "libhost.h"
 
 namespace platform {
 namespace {
@@ -22,17 +22,17 @@ Libraries& TheLibraries() {
 }
 
 }  // namespace
+}  // namespace platform
 
-void* SystemLibraryFunction(const char* library, const char* function) {
-    Libraries& l = TheLibraries();
+PLATFORM_API void* LibHostFunction(const char* library, const char* function) {
+    platform::Libraries& l = platform::TheLibraries();
     void* handle = nullptr;
     {
         std::lock_guard guard(l.lock);
         auto it = l.loaded.find(library);
-        if (it == l.loaded.end()) it = l.loaded.emplace(library, dlopen(library, RTLD_NOW | RTLD_LOCAL)).first;
+        // Bound lazily, as the libraries a program names are: only the calls made are looked up.
+        if (it == l.loaded.end()) it = l.loaded.emplace(library, dlopen(library, RTLD_LAZY | RTLD_LOCAL)).first;
         handle = it->second;
     }
     return handle != nullptr ? dlsym(handle, function) : nullptr;
 }
-
-}  // namespace platform

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/internal.h"
+#include "libhost.h"
 #include "user/internal.h"
 #include "winbase.h"
 
@@ -63,10 +63,10 @@ struct Font {
 
 // The font library's calls; false when it or one of them is missing.
 bool LoadFontCalls(FontCalls* ft) {
-    ft->initFreeType = platform::SystemFunction<decltype(ft->initFreeType)>(kFontLibrary, "FT_Init_FreeType");
-    ft->newFace = platform::SystemFunction<decltype(ft->newFace)>(kFontLibrary, "FT_New_Face");
-    ft->setPixelSizes = platform::SystemFunction<decltype(ft->setPixelSizes)>(kFontLibrary, "FT_Set_Pixel_Sizes");
-    ft->loadChar = platform::SystemFunction<decltype(ft->loadChar)>(kFontLibrary, "FT_Load_Char");
+    ft->initFreeType = LibHostCall<decltype(ft->initFreeType)>(kFontLibrary, "FT_Init_FreeType");
+    ft->newFace = LibHostCall<decltype(ft->newFace)>(kFontLibrary, "FT_New_Face");
+    ft->setPixelSizes = LibHostCall<decltype(ft->setPixelSizes)>(kFontLibrary, "FT_Set_Pixel_Sizes");
+    ft->loadChar = LibHostCall<decltype(ft->loadChar)>(kFontLibrary, "FT_Load_Char");
     return ft->initFreeType != nullptr && ft->newFace != nullptr && ft->setPixelSizes != nullptr &&
            ft->loadChar != nullptr;
 }
