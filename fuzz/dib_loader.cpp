@@ -2,7 +2,7 @@
 // the packed DIB it gives back holds its header, its colour table and whole rows, bottom
 // row first, in a block of exactly that size; whatever it refuses leaves no memory behind.
 // What it loads then goes through the image adjustments dialog's preview steps, the
-// intensity mapping and the contrast curve, in place, for a few slider values.
+// intensity mapping and the contrast curve, in place, for one of a few slider values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +21,16 @@
 namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
-// Pictures of up to this many bytes of rows also go through the preview steps.
-constexpr DWORD kPreviewStepBytes = 4u << 20;
+// Pictures of up to this many bytes of rows also go through the preview steps. The steps
+// treat every row alike, and a row of the widest picture the loader takes (kMaxDibSide
+// dots of 32 bits, 128 KiB) fits four times; more rows would only make a run slower.
+constexpr DWORD kPreviewStepBytes = 512u << 10;
 // Intensity and contrast pairs of the preview steps: the ends, the middle and one between.
+// Each input takes one pair, by its length (mutations change lengths all the time, so every
+// pair meets every kind of picture): both steps build their 64 Ki-entry pair table for each
+// pair whatever the picture, and four pairs an input were most of a run's time.
 constexpr LONG kSliderValues[][2] = {{-100, -100}, {0, 0}, {30, -20}, {100, 100}};
+constexpr std::size_t kSliderPairs = sizeof kSliderValues / sizeof kSliderValues[0];
 
 // The file the loader reads, in memory where the system has a memory file system, removed
 // when the run ends.
@@ -60,14 +66,16 @@ void CheckDib(HGLOBAL block) {
     fuzz::Require(header.biBitCount > 8 || table != 0, "a palette picture has its colour table");
     fuzz::Require(GlobalSize(block) == kInfoHeaderSize + table + header.biSizeImage,
                   "the block is the header, the table and the rows");
-    // The whole block is read: a size larger than what was taken is the sanitizer's finding.
-    const std::vector<BYTE> copy(bytes, bytes + GlobalSize(block));
+    // The block's last byte is read: the block is one allocation, so a size larger than what
+    // was taken is the sanitizer's finding (a copy of the whole block costs more than the load).
+    const volatile BYTE last = bytes[GlobalSize(block) - 1];
+    (void)last;
     GlobalUnlock(block);
 }
 
-// The dialog's preview steps on a copy of the loaded block of exactly its size, for each
-// pair of slider values; every read and write must stay within the stated rows.
-void RunPreviewSteps(HGLOBAL block) {
+// The dialog's preview steps on a copy of the loaded block of exactly its size, for the
+// pair of slider values given; every read and write must stay within the stated rows.
+void RunPreviewSteps(HGLOBAL block, const LONG (&sliders)[2]) {
     const auto* loaded = static_cast<const BYTE*>(GlobalLock(block));
     BITMAPINFOHEADER header;
     std::memcpy(&header, loaded, sizeof header);
@@ -78,16 +86,15 @@ void RunPreviewSteps(HGLOBAL block) {
     const std::vector<BYTE> base(loaded, loaded + GlobalSize(block));
     GlobalUnlock(block);
     const std::size_t pixels = kInfoHeaderSize + std::size_t{4} * DibColorCount(base.data());
-    for (const auto& [intensity, contrast] : kSliderValues) {
-        std::vector<BYTE> working = base;
-        auto* workingHeader = reinterpret_cast<BITMAPINFOHEADER*>(working.data());
-        ToneTable table;
-        BuildIntensityTable(table, intensity);
-        BitmapView view{};
-        MakeBitmapView(workingHeader, working.data() + pixels, &view);
-        MapChannels(table, table, table, &view, &view);
-        AdjustContrastPreview(contrast, contrast, contrast, workingHeader, working.data() + pixels);
-    }
+    const auto [intensity, contrast] = sliders;
+    std::vector<BYTE> working = base;
+    auto* workingHeader = reinterpret_cast<BITMAPINFOHEADER*>(working.data());
+    ToneTable table;
+    BuildIntensityTable(table, intensity);
+    BitmapView view{};
+    MakeBitmapView(workingHeader, working.data() + pixels, &view);
+    MapChannels(table, table, table, &view, &view);
+    AdjustContrastPreview(contrast, contrast, contrast, workingHeader, working.data() + pixels);
 }
 
 }  // namespace
@@ -108,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string wide(path.begin(), path.end());
     if (HGLOBAL block = LoadDib(reinterpret_cast<LPCWSTR>(wide.c_str()))) {
         CheckDib(block);
-        RunPreviewSteps(block);
+        RunPreviewSteps(block, kSliderValues[size % kSliderPairs]);
         GlobalFree(block);
     }
     fuzz::Require(qtest::OutstandingAllocations() == 0, "nothing the loader took is left");

@@ -2,6 +2,7 @@
 // format's seed corpus) — the format probe, the decoder, the row-wise decoder of binary PNM
 // files (fed in small pieces, as a file is read) and the placement of the picture on the card.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,18 @@ constexpr std::size_t kHeadBytes = 256;
 // would slow the run a hundredfold for code that does not depend on the size. The size
 // limits themselves (kMaxImageSide, kMaxImagePixels) have unit tests.
 constexpr std::uint64_t kMaxFuzzPixels = std::uint64_t{1} << 20;
+// PDF pages are rendered at a quarter of 72 dots an inch. The PDF library (not instrumented)
+// draws the page; the reader's own steps, the size check before rendering and the copy of
+// the rows, are the same at any resolution, while the library's time grows with the dots.
+constexpr double kPdfDpi = 18;
+constexpr double kPdfScale = kPdfDpi / 72;
+
+// Whether a decoded side is the probed one: the same, or for a PDF page (probed in points,
+// rounded) the scaled size to within a dot and the probe's rounding.
+bool SameSide(long decoded, long probed, ImageFormat format) {
+    if (format != ImageFormat::Pdf) return decoded == probed;
+    return std::fabs(static_cast<double>(decoded) - static_cast<double>(probed) * kPdfScale) <= 1 + kPdfScale / 2;
+}
 
 // Every placement of a decoded picture lies inside the picture and inside the page.
 void CheckPlacements(long width, long height) {
@@ -77,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     Picture picture;
     std::string error;
-    // As stored: the probe gives the size before any EXIF turn, and a PDF page's in points,
-    // which a rendering at 72 dots an inch matches to within the rounding.
-    const bool decoded = DecodeImage(bytes, DecodeOptions{.autorotate = false}, &picture, &error);
+    // As stored: the probe gives the size before any EXIF turn.
+    const bool decoded =
+        DecodeImage(bytes, DecodeOptions{.autorotate = false, .dpiX = kPdfDpi, .dpiY = kPdfDpi}, &picture, &error);
     fuzz::Require(!decoded || probed, "a picture that decodes passes the probe");
     if (decoded) {
-        const long slack = info.format == ImageFormat::Pdf ? 1 : 0;
-        fuzz::Require(std::labs(picture.width - info.width) <= slack && std::labs(picture.height - info.height) <= slack,
+        fuzz::Require(SameSide(picture.width, info.width, info.format) &&
+                          SameSide(picture.height, info.height, info.format),
                       "the decoded size is the probed size");
         fuzz::Require(picture.pixels.size() == picture.stride * static_cast<std::size_t>(picture.height) &&
                           picture.stride >= static_cast<std::size_t>(picture.width) * 3,

@@ -1,5 +1,6 @@
 // Fuzz target: the virtual printer's renderers on the cards it reads from any bytes — the
-// printer's frame, its picture and the page in both orientations.
+// printer's frame, its picture and the page in one of the two orientations.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,15 +8,34 @@
 #include "fuzz/fuzz_input.h"
 #include "tools/vprint/vprint.h"
 
+namespace {
+
+// Cards of a job that are rendered. Each card is drawn on its own, whatever came before it
+// (the reading of a whole job is the parse target's), and every card costs a blank frame
+// and a blank page of the card's fixed size: more cards an input would only make a run
+// slower.
+constexpr std::size_t kRenderedCards = 1;
+// Frames of up to this many dots are also turned into a picture. The picture's size follows
+// the frame's sides by the frame's fixed resolutions, and small frames reach every rounding
+// of it; larger ones would only spend the run's time on the same dot-by-dot copy.
+constexpr std::size_t kMaxPictureDots = std::size_t{1} << 16;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const vprint::Job job = vprint::ParseJob(std::span<const std::uint8_t>(data, size));
-    for (const vprint::Card& card : job.cards) {
+    const std::size_t cards = std::min(job.cards.size(), kRenderedCards);
+    for (std::size_t i = 0; i < cards; ++i) {
+        const vprint::Card& card = job.cards[i];
         const vprint::Bitmap frame = vprint::RenderCard(card);
         fuzz::Require(frame.levels.size() == static_cast<std::size_t>(frame.width) * frame.height,
                       "the card's bitmap holds its dots");
-        (void)vprint::ToImage(frame);
-        for (const vprint::Orientation orientation : {vprint::Orientation::Landscape, vprint::Orientation::Portrait})
-            (void)vprint::RenderPage(card, vprint::PageLayout{orientation});
+        if (frame.levels.size() <= kMaxPictureDots) (void)vprint::ToImage(frame);
+        // One orientation an input, by its length (mutations change lengths all the time, so
+        // both meet every kind of card): the blank page is most of a card's time.
+        const vprint::Orientation orientation =
+            size % 2 == 0 ? vprint::Orientation::Landscape : vprint::Orientation::Portrait;
+        (void)vprint::RenderPage(card, vprint::PageLayout{orientation});
     }
     return 0;
 }

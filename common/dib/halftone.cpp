@@ -127,7 +127,6 @@ unsigned BoundOf(const ToneTable& gamma, Prints prints) {
 // The sums of a slot (0 ... 255) and one share (-34 ... 35).
 constexpr std::ptrdiff_t kSumBias = 64;
 constexpr std::size_t kSumCount = 256 + 2 * kSumBias;
-constexpr BYTE kNoDot = 0x80;                   // a slot's dot byte where it does not print
 constexpr std::uintptr_t kPrintsZeroAt = 0x40;  // address of value 0 in the printing copy, mod 256
 constexpr std::size_t kBlankCopyAfter = 0x280;  // puts that of the other copy at 0xC0
 constexpr std::size_t kCopySpan = kBlankCopyAfter + kSumCount;

@@ -1,5 +1,5 @@
-// elfsection.cpp — the resource section of a library file, read with libelf from the file
-// itself: nothing of the library is loaded or run.
+// elfsection.cpp — the resource section of a library file, read with libelf (loaded the
+// first time it is needed) from the file itself: nothing of the library is loaded or run.
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
@@ -11,6 +11,7 @@
 
 #include "kernel/parts.h"
 #include "kernel/resformat.h"
+#include "libhost.h"
 #include "qresources.h"
 #include "winerror.h"
 
@@ -26,9 +27,44 @@ struct Descriptor {
     }
 };
 
-struct ElfEnd {
-    void operator()(Elf* elf) const { elf_end(elf); }
+// The ELF library, loaded the first time a version record is read from a file.
+constexpr char kElfLibrary[] = "libelf.so.1";
+
+// The ELF library's calls that the reading uses.
+struct ElfCalls {
+    decltype(&elf_version) version = nullptr;
+    decltype(&elf_begin) begin = nullptr;
+    decltype(&elf_end) end = nullptr;
+    decltype(&elf_kind) kind = nullptr;
+    decltype(&elf_getshdrstrndx) getshdrstrndx = nullptr;
+    decltype(&elf_nextscn) nextscn = nullptr;
+    decltype(&gelf_getshdr) getshdr = nullptr;
+    decltype(&elf_strptr) strptr = nullptr;
+    decltype(&elf_rawdata) rawdata = nullptr;
+
+    // Whether every call is there.
+    bool Complete() const {
+        return version && begin && end && kind && getshdrstrndx && nextscn && getshdr && strptr && rawdata;
+    }
 };
+
+// The calls, looked up once; null when the library or one of them is missing.
+const ElfCalls* ElfLibrary() {
+    static const ElfCalls calls = [] {
+        ElfCalls c;
+        c.version = LibHostCall<decltype(c.version)>(kElfLibrary, "elf_version");
+        c.begin = LibHostCall<decltype(c.begin)>(kElfLibrary, "elf_begin");
+        c.end = LibHostCall<decltype(c.end)>(kElfLibrary, "elf_end");
+        c.kind = LibHostCall<decltype(c.kind)>(kElfLibrary, "elf_kind");
+        c.getshdrstrndx = LibHostCall<decltype(c.getshdrstrndx)>(kElfLibrary, "elf_getshdrstrndx");
+        c.nextscn = LibHostCall<decltype(c.nextscn)>(kElfLibrary, "elf_nextscn");
+        c.getshdr = LibHostCall<decltype(c.getshdr)>(kElfLibrary, "gelf_getshdr");
+        c.strptr = LibHostCall<decltype(c.strptr)>(kElfLibrary, "elf_strptr");
+        c.rawdata = LibHostCall<decltype(c.rawdata)>(kElfLibrary, "elf_rawdata");
+        return c;
+    }();
+    return calls.Complete() ? &calls : nullptr;
+}
 
 }  // namespace
 
@@ -44,23 +80,29 @@ bool ReadResourceSection(const std::string& path, std::vector<BYTE>* bytes, DWOR
         *error = ERROR_ACCESS_DENIED;
         return false;
     }
-    if (elf_version(EV_CURRENT) == EV_NONE) {
+    const ElfCalls* e = ElfLibrary();
+    if (e == nullptr) {
+        *error = ERROR_MOD_NOT_FOUND;
+        return false;
+    }
+    if (e->version(EV_CURRENT) == EV_NONE) {
         *error = ERROR_BAD_FORMAT;
         return false;
     }
-    std::unique_ptr<Elf, ElfEnd> elf(elf_begin(file.fd, ELF_C_READ, nullptr));
+    const auto end = [e](Elf* elf) { e->end(elf); };
+    std::unique_ptr<Elf, decltype(end)> elf(e->begin(file.fd, ELF_C_READ, nullptr), end);
     std::size_t namesIndex = 0;
-    if (!elf || elf_kind(elf.get()) != ELF_K_ELF || elf_getshdrstrndx(elf.get(), &namesIndex) != 0) {
+    if (!elf || e->kind(elf.get()) != ELF_K_ELF || e->getshdrstrndx(elf.get(), &namesIndex) != 0) {
         *error = ERROR_BAD_FORMAT;
         return false;
     }
-    for (Elf_Scn* section = elf_nextscn(elf.get(), nullptr); section != nullptr;
-         section = elf_nextscn(elf.get(), section)) {
+    for (Elf_Scn* section = e->nextscn(elf.get(), nullptr); section != nullptr;
+         section = e->nextscn(elf.get(), section)) {
         GElf_Shdr header;
-        if (gelf_getshdr(section, &header) == nullptr) continue;
-        const char* name = elf_strptr(elf.get(), namesIndex, header.sh_name);
+        if (e->getshdr(section, &header) == nullptr) continue;
+        const char* name = e->strptr(elf.get(), namesIndex, header.sh_name);
         if (name == nullptr || std::strcmp(name, QUORL_RESOURCE_SECTION) != 0 || header.sh_type == SHT_NOBITS) continue;
-        for (Elf_Data* data = elf_rawdata(section, nullptr); data != nullptr; data = elf_rawdata(section, data)) {
+        for (Elf_Data* data = e->rawdata(section, nullptr); data != nullptr; data = e->rawdata(section, data)) {
             if (data->d_buf == nullptr) continue;
             const auto* start = static_cast<const BYTE*>(data->d_buf);
             bytes->insert(bytes->end(), start, start + data->d_size);

@@ -90,7 +90,8 @@ bool FolderStore::IsBuiltInDefault(const std::u16string& name) {
 Fd FolderStore::Hold() {
     const std::string file = folder_ + "/" + kLockFile;
     Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode));
-    if (fd.get() < 0) fd = Fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // A store without its folder has no lock file to read either.
+    if (fd.get() < 0 && errno != ENOENT) fd = Fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return Fd();
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return Fd();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libhost.h"
 #include "user/internal.h"
 #include "winbase.h"
 
@@ -41,19 +42,46 @@ std::string FindFontFile() {
     return std::string();
 }
 
+// The font library, loaded with the font: a program that draws no text never loads it.
+constexpr char kFontLibrary[] = "libfreetype.so.6";
+
+// The font library's calls that the texts use.
+struct FontCalls {
+    decltype(&FT_Init_FreeType) initFreeType = nullptr;
+    decltype(&FT_New_Face) newFace = nullptr;
+    decltype(&FT_Set_Pixel_Sizes) setPixelSizes = nullptr;
+    decltype(&FT_Load_Char) loadChar = nullptr;
+};
+
 struct Font {
     std::mutex lock;
+    FontCalls ft;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     int em = 0;
 };
 
+// The font library's calls; false when it or one of them is missing.
+bool LoadFontCalls(FontCalls* ft) {
+    ft->initFreeType = LibHostCall<decltype(ft->initFreeType)>(kFontLibrary, "FT_Init_FreeType");
+    ft->newFace = LibHostCall<decltype(ft->newFace)>(kFontLibrary, "FT_New_Face");
+    ft->setPixelSizes = LibHostCall<decltype(ft->setPixelSizes)>(kFontLibrary, "FT_Set_Pixel_Sizes");
+    ft->loadChar = LibHostCall<decltype(ft->loadChar)>(kFontLibrary, "FT_Load_Char");
+    return ft->initFreeType != nullptr && ft->newFace != nullptr && ft->setPixelSizes != nullptr &&
+           ft->loadChar != nullptr;
+}
+
 // Loaded on first use and kept for the life of the process.
 Font& TheFont() {
     static Font* font = [] {
         auto* f = new Font;
+        if (!LoadFontCalls(&f->ft)) {
+            DbgPrint("user interface: %s cannot be loaded; texts are not drawn\n", kFontLibrary);
+            return f;
+        }
         const std::string path = FindFontFile();
-        if (path.empty() || FT_Init_FreeType(&f->library) != 0 || FT_New_Face(f->library, path.c_str(), 0, &f->face) != 0) {
+        if (path.empty() || f->ft.initFreeType(&f->library) != 0 ||
+            f->ft.newFace(f->library, path.c_str(), 0, &f->face) != 0) {
             f->face = nullptr;
             DbgPrint("user interface: no font file found (set QUORL_UI_FONT); texts are not drawn\n");
         }
@@ -64,7 +92,7 @@ Font& TheFont() {
 
 bool SetSize(Font& f, int em) {
     if (f.face == nullptr) return false;
-    if (f.em != em && FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(em)) != 0) return false;
+    if (f.em != em && f.ft.setPixelSizes(f.face, 0, static_cast<FT_UInt>(em)) != 0) return false;
     f.em = em;
     return true;
 }
@@ -87,7 +115,7 @@ std::vector<char32_t> CodePoints(std::u16string_view text) {
 LONG WidthLocked(Font& f, std::u16string_view text) {
     LONG width = 0;
     for (char32_t c : CodePoints(text))
-        if (FT_Load_Char(f.face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<LONG>(f.face->glyph->advance.x >> 6);
+        if (f.ft.loadChar(f.face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<LONG>(f.face->glyph->advance.x >> 6);
     return width;
 }
 
@@ -105,7 +133,7 @@ void DrawLineLocked(Font& f, Surface surface, const RECT& clip, LONG x, LONG bas
                     std::uint32_t colour) {
     const RECT area = Intersect(clip, RECT{0, 0, surface.width, surface.height});
     for (char32_t c : CodePoints(text)) {
-        if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0) continue;
+        if (f.ft.loadChar(f.face, c, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot glyph = f.face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;
         const LONG left = x + glyph->bitmap_left;

@@ -7,18 +7,65 @@
 // destructor lives between the jump point and the jump. A warning that means image data
 // is missing (a cut-off file) counts as an error: the decoder would fill the rest of the
 // picture with grey, and a card printed from that is wasted.
+//
+// libjpeg is loaded the first time a JPEG is met (libhost.h), so that other cards never load it.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "image_readers.h"
+#include "libhost.h"
 
 namespace {
+
+// The library by its file name, which follows the version its header declares (libjpeg.so.62).
+const std::string kJpegLibrary = "libjpeg.so." + std::to_string(JPEG_LIB_VERSION);
+
+// The library's calls that the reader makes.
+struct JpegCalls {
+    decltype(&jpeg_std_error) stdError = nullptr;
+    decltype(&jpeg_CreateDecompress) createDecompress = nullptr;
+    decltype(&jpeg_destroy_decompress) destroyDecompress = nullptr;
+    decltype(&jpeg_mem_src) memSrc = nullptr;
+    decltype(&jpeg_save_markers) saveMarkers = nullptr;
+    decltype(&jpeg_read_header) readHeader = nullptr;
+    decltype(&jpeg_start_decompress) startDecompress = nullptr;
+    decltype(&jpeg_read_scanlines) readScanlines = nullptr;
+    decltype(&jpeg_finish_decompress) finishDecompress = nullptr;
+
+    // Whether every call is there.
+    bool Complete() const {
+        return stdError && createDecompress && destroyDecompress && memSrc && saveMarkers && readHeader &&
+               startDecompress && readScanlines && finishDecompress;
+    }
+};
+
+// The calls, looked up once; none with the reason when the library cannot be loaded.
+const JpegCalls* Jpeg(std::string* error) {
+    static const JpegCalls calls = [] {
+        const char* library = kJpegLibrary.c_str();
+        JpegCalls c;
+        c.stdError = LibHostCall<decltype(c.stdError)>(library, "jpeg_std_error");
+        c.createDecompress = LibHostCall<decltype(c.createDecompress)>(library, "jpeg_CreateDecompress");
+        c.destroyDecompress = LibHostCall<decltype(c.destroyDecompress)>(library, "jpeg_destroy_decompress");
+        c.memSrc = LibHostCall<decltype(c.memSrc)>(library, "jpeg_mem_src");
+        c.saveMarkers = LibHostCall<decltype(c.saveMarkers)>(library, "jpeg_save_markers");
+        c.readHeader = LibHostCall<decltype(c.readHeader)>(library, "jpeg_read_header");
+        c.startDecompress = LibHostCall<decltype(c.startDecompress)>(library, "jpeg_start_decompress");
+        c.readScanlines = LibHostCall<decltype(c.readScanlines)>(library, "jpeg_read_scanlines");
+        c.finishDecompress = LibHostCall<decltype(c.finishDecompress)>(library, "jpeg_finish_decompress");
+        return c;
+    }();
+    if (calls.Complete()) return &calls;
+    *error = "JPEG pictures cannot be read: " + kJpegLibrary + " cannot be loaded";
+    return nullptr;
+}
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -71,6 +118,7 @@ void CmykRow(const std::uint8_t* cmyk, long width, bool inverted, std::uint8_t* 
 }
 
 struct Decompressor {
+    const JpegCalls* jpeg;
     jpeg_decompress_struct info;
     JpegErrors errors;
 };
@@ -78,10 +126,10 @@ struct Decompressor {
 // Sets up the decompressor on the bytes, keeping the EXIF blocks when asked; the caller
 // has armed errors.jump.
 void Start(Decompressor* d, std::span<const std::uint8_t> bytes, bool keepExif = false) {
-    jpeg_create_decompress(&d->info);
-    jpeg_mem_src(&d->info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (keepExif) jpeg_save_markers(&d->info, kExifMarker, 0xFFFF);
-    jpeg_read_header(&d->info, TRUE);
+    d->jpeg->createDecompress(&d->info, JPEG_LIB_VERSION, sizeof d->info);
+    d->jpeg->memSrc(&d->info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (keepExif) d->jpeg->saveMarkers(&d->info, kExifMarker, 0xFFFF);
+    d->jpeg->readHeader(&d->info, TRUE);
 }
 
 // The size and colour space as read; false with the reason.
@@ -97,7 +145,7 @@ bool CheckHeader(const jpeg_decompress_struct& info, std::string* error) {
 // Sends the library's errors to FailJpeg (which jumps back to the caller's setjmp) and
 // keeps its warnings out of stderr.
 void RouteErrors(Decompressor* d) {
-    d->info.err = jpeg_std_error(&d->errors.manager);
+    d->info.err = d->jpeg->stdError(&d->errors.manager);
     d->errors.manager.error_exit = FailJpeg;
     d->errors.manager.emit_message = OnJpegMessage;
 }
@@ -110,9 +158,11 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
 
 bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
     Decompressor d{};
+    d.jpeg = Jpeg(error);
+    if (d.jpeg == nullptr) return false;
     RouteErrors(&d);
     if (setjmp(d.errors.jump) != 0) {
-        jpeg_destroy_decompress(&d.info);
+        d.jpeg->destroyDecompress(&d.info);
         *error = std::string("bad JPEG data: ") + d.errors.message;
         return false;
     }
@@ -122,23 +172,25 @@ bool ProbeJpeg(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string
         *info = ImageInfo{ImageFormat::Jpeg, static_cast<long>(d.info.image_width),
                           static_cast<long>(d.info.image_height)};
     }
-    jpeg_destroy_decompress(&d.info);
+    d.jpeg->destroyDecompress(&d.info);
     return ok;
 }
 
 bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orientation, std::string* error) {
     Decompressor d{};
+    d.jpeg = Jpeg(error);
+    if (d.jpeg == nullptr) return false;
     RouteErrors(&d);
     // The CMYK row lives outside the jump's reach: a plain buffer freed on both paths.
     std::unique_ptr<std::uint8_t[]> cmykRow;
     if (setjmp(d.errors.jump) != 0) {
-        jpeg_destroy_decompress(&d.info);
+        d.jpeg->destroyDecompress(&d.info);
         *error = std::string("bad JPEG data: ") + d.errors.message;
         return false;
     }
     Start(&d, bytes, orientation != nullptr);
     if (!CheckHeader(d.info, error) || !AllocatePicture(d.info.image_width, d.info.image_height, picture, error)) {
-        jpeg_destroy_decompress(&d.info);
+        d.jpeg->destroyDecompress(&d.info);
         return false;
     }
     if (orientation != nullptr) *orientation = OrientationOf(d.info);
@@ -147,18 +199,18 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, Picture* picture, int* orie
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     if (cmyk) cmykRow.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(d.info.image_width) * 4]);
     if (cmyk && !cmykRow) {
-        jpeg_destroy_decompress(&d.info);
+        d.jpeg->destroyDecompress(&d.info);
         *error = "not enough memory for the picture";
         return false;
     }
-    jpeg_start_decompress(&d.info);
+    d.jpeg->startDecompress(&d.info);
     while (d.info.output_scanline < d.info.output_height) {
         const auto y = static_cast<long>(d.info.output_scanline);
         JSAMPROW row = cmyk ? cmykRow.get() : picture->Row(y);
-        jpeg_read_scanlines(&d.info, &row, 1);
+        d.jpeg->readScanlines(&d.info, &row, 1);
         if (cmyk) CmykRow(cmykRow.get(), picture->width, inverted, picture->Row(y));
     }
-    jpeg_finish_decompress(&d.info);
-    jpeg_destroy_decompress(&d.info);
+    d.jpeg->finishDecompress(&d.info);
+    d.jpeg->destroyDecompress(&d.info);
     return true;
 }

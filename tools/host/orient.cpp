@@ -1,5 +1,5 @@
-// orient.cpp — the EXIF orientation of photos: read through libexif, and the picture turned
-// and mirrored upright.
+// orient.cpp — the EXIF orientation of photos: read through libexif (loaded the first time
+// a photo's EXIF block is read, libhost.h), and the picture turned and mirrored upright.
 #include <libexif/exif-data.h>
 
 #include <algorithm>
@@ -7,17 +7,46 @@
 #include <memory>
 
 #include "image_readers.h"
+#include "libhost.h"
 
 namespace {
+
+constexpr char kExifLibrary[] = "libexif.so.12";
 
 constexpr int kMostOrientation = 8;
 constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr std::uint8_t kPngSignatureBytes = 8;
 constexpr std::size_t kChunkOverhead = 12;  // length, type and CRC
 
-struct ExifDataFree {
-    void operator()(ExifData* data) const { exif_data_unref(data); }
+// The library's calls that the orientation needs.
+struct ExifCalls {
+    decltype(&exif_data_new) dataNew = nullptr;
+    decltype(&exif_data_unref) dataUnref = nullptr;
+    decltype(&exif_data_set_option) setOption = nullptr;
+    decltype(&exif_data_load_data) loadData = nullptr;
+    decltype(&exif_content_get_entry) getEntry = nullptr;
+    decltype(&exif_data_get_byte_order) byteOrder = nullptr;
+    decltype(&exif_get_short) getShort = nullptr;
+
+    // Whether every call is there.
+    bool Complete() const { return dataNew && dataUnref && setOption && loadData && getEntry && byteOrder && getShort; }
 };
+
+// The calls, looked up once; none when the library cannot be loaded.
+const ExifCalls* Exif() {
+    static const ExifCalls calls = [] {
+        ExifCalls c;
+        c.dataNew = LibHostCall<decltype(c.dataNew)>(kExifLibrary, "exif_data_new");
+        c.dataUnref = LibHostCall<decltype(c.dataUnref)>(kExifLibrary, "exif_data_unref");
+        c.setOption = LibHostCall<decltype(c.setOption)>(kExifLibrary, "exif_data_set_option");
+        c.loadData = LibHostCall<decltype(c.loadData)>(kExifLibrary, "exif_data_load_data");
+        c.getEntry = LibHostCall<decltype(c.getEntry)>(kExifLibrary, "exif_content_get_entry");
+        c.byteOrder = LibHostCall<decltype(c.byteOrder)>(kExifLibrary, "exif_data_get_byte_order");
+        c.getShort = LibHostCall<decltype(c.getShort)>(kExifLibrary, "exif_get_short");
+        return c;
+    }();
+    return calls.Complete() ? &calls : nullptr;
+}
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -43,17 +72,21 @@ void UprightAt(int orientation, long x, long y, long width, long height, long* o
 }  // namespace
 
 int ExifOrientation(std::span<const std::uint8_t> tiff) {
+    // Without the library no orientation can be read: the photo is taken as it is stored.
+    const ExifCalls* exif = Exif();
+    if (exif == nullptr) return kUprightOrientation;
     // libexif wants the block with its "Exif" header in front.
     std::vector<std::uint8_t> block(std::begin(kExifHeader), std::end(kExifHeader));
     block.insert(block.end(), tiff.begin(), tiff.end());
-    std::unique_ptr<ExifData, ExifDataFree> data(exif_data_new());
+    const auto unref = [exif](ExifData* data) { exif->dataUnref(data); };
+    std::unique_ptr<ExifData, decltype(unref)> data(exif->dataNew(), unref);
     if (!data) return kUprightOrientation;
-    exif_data_set_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(data.get(), block.data(), static_cast<unsigned>(block.size()));
-    ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    exif->setOption(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif->loadData(data.get(), block.data(), static_cast<unsigned>(block.size()));
+    ExifEntry* entry = exif->getEntry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2)
         return kUprightOrientation;
-    const int value = exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
+    const int value = exif->getShort(entry->data, exif->byteOrder(data.get()));
     return value >= kUprightOrientation && value <= kMostOrientation ? value : kUprightOrientation;
 }
 

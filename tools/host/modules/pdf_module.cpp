@@ -62,24 +62,9 @@ void ShownSize(const poppler::page& page, double* width, double* height) {
     *height = quarter ? box.width() : box.height();
 }
 
-bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error);
-
-// The format, the first page's size and the number of pages.
-bool ProbeDocument(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
-    std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
-    if (!document) return false;
-    double width = 0;
-    double height = 0;
-    if (!PageSize(bytes, 0, &width, &height, error)) return false;
-    *info = ImageInfo{ImageFormat::Pdf, std::lround(width), std::lround(height), document->pages()};
-    return true;
-}
-
-// A page's size in points as it is shown.
-bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error) {
-    std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
-    if (!document) return false;
-    std::unique_ptr<poppler::page> page = OpenPage(*document, index, error);
+// The size in points of an open document's page as it is shown; false with the reason.
+bool ShownPageSize(const poppler::document& document, int index, double* width, double* height, std::string* error) {
+    std::unique_ptr<poppler::page> page = OpenPage(document, index, error);
     if (!page) return false;
     ShownSize(*page, width, height);
     if (!(*width >= 1 && *height >= 1)) {
@@ -87,6 +72,23 @@ bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, dou
         return false;
     }
     return true;
+}
+
+// The format, the first page's size and the number of pages.
+bool ProbeDocument(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
+    std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
+    if (!document) return false;
+    double width = 0;
+    double height = 0;
+    if (!ShownPageSize(*document, 0, &width, &height, error)) return false;
+    *info = ImageInfo{ImageFormat::Pdf, std::lround(width), std::lround(height), document->pages()};
+    return true;
+}
+
+// A page's size in points as it is shown.
+bool PageSize(std::span<const std::uint8_t> bytes, int index, double* width, double* height, std::string* error) {
+    std::unique_ptr<poppler::document> document = OpenPdf(bytes, error);
+    return document && ShownPageSize(*document, index, width, height, error);
 }
 
 // A page rendered into the picture.
