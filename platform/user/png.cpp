@@ -1,8 +1,7 @@
-// png.cpp — pictures of windows as PNG files, through libpng.
-#include <png.h>
-
+// png.cpp — pictures of windows as PNG files, through libpng (loaded when the first is written).
 #include <cstdio>
 
+#include "pnglib.h"
 #include "uihost.h"
 
 namespace uihost {
@@ -11,17 +10,19 @@ UIHOST_API bool EncodePng(const Picture& picture, std::vector<BYTE>* png) {
     if (png == nullptr || picture.width <= 0 || picture.height <= 0 ||
         picture.rgb.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
         return false;
+    const PngLibrary* lib = Png();
+    if (lib == nullptr) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.rgb.data(), 0, nullptr)) return false;
+    if (!lib->writeToMemory(&image, nullptr, &size, 0, picture.rgb.data(), 0, nullptr)) return false;
     png->resize(size);
-    const bool ok = png_image_write_to_memory(&image, png->data(), &size, 0, picture.rgb.data(), 0, nullptr) != 0;
+    const bool ok = lib->writeToMemory(&image, png->data(), &size, 0, picture.rgb.data(), 0, nullptr) != 0;
     png->resize(ok ? size : 0);
-    png_image_free(&image);
+    lib->free(&image);
     return ok;
 }
 

@@ -3,9 +3,8 @@
 // libdeflate and unfiltered straight into the picture's rows; every other file, and any
 // file the quick path finds anything wrong with, goes through libpng's simplified reading
 // interface, which takes every colour type and depth, lays transparent pixels on white and
-// words the errors.
+// words the errors. Both libraries are loaded the first time a PNG is read (libhost.h).
 #include <libdeflate.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,26 +16,57 @@
 #include <vector>
 
 #include "image_readers.h"
+#include "libhost.h"
+#include "pnglib.h"
 
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// libdeflate, loaded with libpng the first time a PNG is read (libhost.h).
+constexpr char kDeflateLibrary[] = "libdeflate.so.0";
+
+// libdeflate's calls that the quick path makes.
+struct DeflateCalls {
+    decltype(&libdeflate_alloc_decompressor) allocDecompressor = nullptr;
+    decltype(&libdeflate_free_decompressor) freeDecompressor = nullptr;
+    decltype(&libdeflate_zlib_decompress) zlibDecompress = nullptr;
+    decltype(&libdeflate_crc32) crc32 = nullptr;
+
+    // Whether every call is there.
+    bool Complete() const { return allocDecompressor && freeDecompressor && zlibDecompress && crc32; }
+};
+
+// The calls, looked up once; none when the library cannot be loaded (libpng reads every PNG then).
+const DeflateCalls* Deflate() {
+    static const DeflateCalls calls = [] {
+        DeflateCalls c;
+        c.allocDecompressor = LibHostCall<decltype(c.allocDecompressor)>(kDeflateLibrary, "libdeflate_alloc_decompressor");
+        c.freeDecompressor = LibHostCall<decltype(c.freeDecompressor)>(kDeflateLibrary, "libdeflate_free_decompressor");
+        c.zlibDecompress = LibHostCall<decltype(c.zlibDecompress)>(kDeflateLibrary, "libdeflate_zlib_decompress");
+        c.crc32 = LibHostCall<decltype(c.crc32)>(kDeflateLibrary, "libdeflate_crc32");
+        return c;
+    }();
+    return calls.Complete() ? &calls : nullptr;
+}
+
 // Owns a png_image from its first read to the end of the call.
 class PngImage {
 public:
-    PngImage() {
+    explicit PngImage(const PngLibrary* png) : png_(png) {
         std::memset(&image_, 0, sizeof image_);
         image_.version = PNG_IMAGE_VERSION;
     }
-    ~PngImage() { png_image_free(&image_); }
+    ~PngImage() { png_->free(&image_); }
     PngImage(const PngImage&) = delete;
     PngImage& operator=(const PngImage&) = delete;
 
     png_image* get() { return &image_; }
+    const PngLibrary& calls() const { return *png_; }
     std::string Message() const { return image_.message[0] != '\0' ? image_.message : "cannot be decoded"; }
 
 private:
+    const PngLibrary* png_;
     png_image image_;
 };
 
@@ -60,7 +90,8 @@ bool ChangesSamples(const std::uint8_t* type) {
 }
 
 struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    const DeflateCalls* deflate;
+    void operator()(libdeflate_decompressor* d) const { deflate->freeDecompressor(d); }
 };
 
 // The PNG's header and its pixel data (the IDAT chunks joined), for the quick path.
@@ -72,7 +103,7 @@ struct PlainPng {
 
 // Walks every chunk up to IEND, checking each CRC; true when the file is of the kind the
 // quick path decodes and nothing about it is unusual.
-bool ReadPlainPng(std::span<const std::uint8_t> bytes, PlainPng* png) {
+bool ReadPlainPng(const DeflateCalls& deflate, std::span<const std::uint8_t> bytes, PlainPng* png) {
     std::size_t at = sizeof kSignature;
     bool sawHeader = false, sawData = false, dataEnded = false;
     while (bytes.size() - at >= kChunkFrame) {
@@ -81,7 +112,7 @@ bool ReadPlainPng(std::span<const std::uint8_t> bytes, PlainPng* png) {
         if (length > kMaxChunkLength || bytes.size() - at - kChunkFrame < length) return false;
         const std::uint8_t* type = chunk + 4;
         const std::uint8_t* body = chunk + 8;
-        if (libdeflate_crc32(0, type, std::size_t{length} + 4) != BigEndian32(body + length)) return false;
+        if (deflate.crc32(0, type, std::size_t{length} + 4) != BigEndian32(body + length)) return false;
         at += kChunkFrame + length;
         if (!sawHeader) {
             // IHDR: width, height, depth 8, grey or RGB, compression 0, filter 0, no interlace.
@@ -202,10 +233,13 @@ bool Unfilter(std::uint8_t* rows, std::size_t rowBytes, unsigned channels, Pictu
 bool DecodePlainPng(std::span<const std::uint8_t> bytes, Picture* picture) {
     PlainPng png;
     std::string ignored;
-    if (!ReadPlainPng(bytes, &png) || !CheckImageSize(png.width, png.height, &ignored)) return false;
+    const DeflateCalls* deflate = Deflate();
+    if (deflate == nullptr || !ReadPlainPng(*deflate, bytes, &png) || !CheckImageSize(png.width, png.height, &ignored))
+        return false;
     const std::size_t rowBytes = std::size_t{png.width} * png.channels;
     const std::size_t inflatedBytes = (rowBytes + 1) * png.height;
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(deflate->allocDecompressor(),
+                                                                                 DecompressorDeleter{deflate});
     if (!inflater) return false;
     ByteBuffer rows;
     try {
@@ -214,8 +248,8 @@ bool DecodePlainPng(std::span<const std::uint8_t> bytes, Picture* picture) {
         return false;
     }
     // The stream has to fill the rows exactly, as libpng wants it.
-    if (libdeflate_zlib_decompress(inflater.get(), png.deflated.data(), png.deflated.size(), rows.data(),
-                                   inflatedBytes, nullptr) != LIBDEFLATE_SUCCESS) {
+    if (deflate->zlibDecompress(inflater.get(), png.deflated.data(), png.deflated.size(), rows.data(), inflatedBytes,
+                                nullptr) != LIBDEFLATE_SUCCESS) {
         return false;
     }
     return AllocatePicture(png.width, png.height, picture, &ignored) &&
@@ -269,7 +303,7 @@ bool CheckChunkLengths(std::span<const std::uint8_t> bytes, ChunkWalk walk, std:
 
 // Reads the header; false with the reason.
 bool BeginRead(std::span<const std::uint8_t> bytes, PngImage* png, std::string* error) {
-    if (png_image_begin_read_from_memory(png->get(), bytes.data(), bytes.size()) == 0) {
+    if (png->calls().beginReadFromMemory(png->get(), bytes.data(), bytes.size()) == 0) {
         *error = "bad PNG data: " + png->Message();
         return false;
     }
@@ -284,7 +318,7 @@ bool DecodePalette(PngImage* png, Picture* picture, std::string* error) {
     const png_color white = {255, 255, 255};
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(picture->width) * picture->height);
     std::vector<std::uint8_t> palette(PNG_IMAGE_COLORMAP_SIZE(*image));
-    if (png_image_finish_read(image, &white, indices.data(), static_cast<png_int_32>(picture->width),
+    if (png->calls().finishRead(image, &white, indices.data(), static_cast<png_int_32>(picture->width),
                               palette.data()) == 0) {
         *error = "bad PNG data: " + png->Message();
         return false;
@@ -305,6 +339,13 @@ bool DecodePalette(PngImage* png, Picture* picture, std::string* error) {
     return true;
 }
 
+// libpng's calls, or none with the reason.
+const PngLibrary* PngCalls(std::string* error) {
+    const PngLibrary* calls = Png();
+    if (calls == nullptr) *error = "PNG pictures cannot be read: " + PngLibraryFile() + " cannot be loaded";
+    return calls;
+}
+
 }  // namespace
 
 bool IsPng(std::span<const std::uint8_t> bytes) {
@@ -312,7 +353,9 @@ bool IsPng(std::span<const std::uint8_t> bytes) {
 }
 
 bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string* error) {
-    PngImage png;
+    const PngLibrary* calls = PngCalls(error);
+    if (calls == nullptr) return false;
+    PngImage png(calls);
     if (!CheckChunkLengths(bytes, ChunkWalk::UpToData, error) || !BeginRead(bytes, &png, error)) return false;
     *info = ImageInfo{ImageFormat::Png, static_cast<long>(png.get()->width), static_cast<long>(png.get()->height)};
     return true;
@@ -320,14 +363,16 @@ bool ProbePng(std::span<const std::uint8_t> bytes, ImageInfo* info, std::string*
 
 bool DecodePng(std::span<const std::uint8_t> bytes, Picture* picture, std::string* error) {
     if (DecodePlainPng(bytes, picture)) return true;
-    PngImage png;
+    const PngLibrary* calls = PngCalls(error);
+    if (calls == nullptr) return false;
+    PngImage png(calls);
     if (!CheckChunkLengths(bytes, ChunkWalk::WholeFile, error) || !BeginRead(bytes, &png, error)) return false;
     if (!AllocatePicture(png.get()->width, png.get()->height, picture, error)) return false;
     if ((png.get()->format & PNG_FORMAT_FLAG_COLORMAP) != 0) return DecodePalette(&png, picture, error);
     png.get()->format = PNG_FORMAT_BGR;
     const png_color white = {255, 255, 255};
-    if (png_image_finish_read(png.get(), &white, picture->pixels.data(), static_cast<png_int_32>(picture->stride),
-                              nullptr) == 0) {
+    if (png.calls().finishRead(png.get(), &white, picture->pixels.data(), static_cast<png_int_32>(picture->stride),
+                               nullptr) == 0) {
         *error = "bad PNG data: " + png.Message();
         return false;
     }

@@ -1,9 +1,8 @@
 // image.cpp — pictures of cards: true proportions, the contact sheet and the PNG file.
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "pnglib.h"
 #include "vprint.h"
 
 namespace vprint {
@@ -89,19 +88,24 @@ bool WritePng(const Image& image, const std::string& path, std::string* error) {
         reason = "the picture is empty or its pixels do not match its size";
         return false;
     }
+    const PngLibrary* lib = Png();
+    if (lib == nullptr) {
+        reason = "PNG pictures cannot be written: " + PngLibraryFile() + " cannot be loaded";
+        return false;
+    }
     // Encoded in memory first: the size is asked, then the bytes are written.
     png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), image.width * image.channels,
-                                  nullptr) == 0) {
+    if (lib->writeToMemory(&png, nullptr, &size, 0, image.pixels.data(), image.width * image.channels, nullptr) ==
+        0) {
         reason = png.message[0] != '\0' ? png.message : "cannot encode the picture";
-        png_image_free(&png);
+        lib->free(&png);
         return false;
     }
     std::vector<std::uint8_t> encoded(size);
-    const bool encodedOk = png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(),
-                                                     image.width * image.channels, nullptr) != 0;
+    const bool encodedOk = lib->writeToMemory(&png, encoded.data(), &size, 0, image.pixels.data(),
+                                              image.width * image.channels, nullptr) != 0;
     if (!encodedOk) reason = png.message[0] != '\0' ? png.message : "cannot encode the picture";
-    png_image_free(&png);
+    lib->free(&png);
     if (!encodedOk) return false;
     encoded.resize(size);
     return WriteOutputFile(path, encoded, &reason);

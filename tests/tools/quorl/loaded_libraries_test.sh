@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The libraries that a card from a PNM picture loads: both drivers, and none of the readers'
-# or the platform's libraries that only other runs need (PDF, GIF, TIFF, WebP, JPEG, EXIF,
+# or the platform's libraries that only other runs need (PDF, PNG, GIF, TIFF, WebP, JPEG, EXIF,
 # fonts, ELF reading); `quorl --version`, which reads the drivers' version records from their
 # files, does load the ELF library. The loader names every library it loads under LD_DEBUG=files.
 set -euo pipefail
@@ -21,7 +21,7 @@ card=$(loaded "$bin/quorl" print -o "$work/job.prn" "$work/card.ppm")
 for library in quorldrv.so quorlui.so; do
   grep -qx "$library" <<<"$card" || { echo "a card did not load $library"; status=1; }
 done
-for library in quorlpdf.so quorlformats.so libpoppler libgif libtiff libwebp libjpeg libexif libfreetype libelf; do
+for library in quorlpdf.so quorlformats.so libpoppler libgif libtiff libwebp libpng libz libdeflate libjpeg libexif libfreetype libelf; do
   if grep -q "^$library" <<<"$card"; then echo "a PNM card loaded $(grep "^$library" <<<"$card" | head -1)"; status=1; fi
 done
 version=$(loaded "$bin/quorl" --version)
