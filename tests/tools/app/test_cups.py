@@ -34,15 +34,16 @@ CASES = [
 ]
 
 
-def wait_for_file(folder, name_part, seconds=20):
-    """The bytes of the job file whose name holds `name_part`, once its job is done."""
+def wait_for_file(folder, name_part, seconds=60):
+    """The path of the job file whose name holds `name_part`, or None after `seconds` (CUPS
+    hands a job on in a second or two; a loaded machine can take many times that)."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         for name in os.listdir(folder):
             if name_part in name:
                 return os.path.join(folder, name)
         time.sleep(0.05)
-    raise RuntimeError(f"no job file for {name_part} in {os.listdir(folder)}")
+    return None
 
 
 @unittest.skipUnless(shutil.which("lpadmin") and os.path.exists("/usr/sbin/cupsd"), "CUPS is not installed")
@@ -64,6 +65,15 @@ class CupsTest(unittest.TestCase):
         # Stopped even when the rest of the set-up fails.
         cls.addClassCleanup(cls.cups.close)
         cls.cups.run("lpadmin", "-p", "Cards", "-E", "-v", cls.app.uri("Card"), "-m", "everywhere")
+        # Jobs go to the queue only once cupsd has it idle and accepting.
+        deadline = time.monotonic() + 30
+        while True:
+            state = cls.cups.run("lpstat", "-p", "Cards", "-a", "Cards").stdout
+            if "idle" in state and "accepting requests" in state and "not accepting" not in state:
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the queue did not become ready: {state}")
+            time.sleep(0.05)
 
     def print_with_cups(self, name, options):
         """print_once, and once more on a new cupsd when the old one has died under the job.
@@ -87,6 +97,11 @@ class CupsTest(unittest.TestCase):
         shutil.copy(SAMPLE, picture)
         self.cups.run("lp", "-d", "Cards", *options, picture)
         path = wait_for_file(self.out, os.path.basename(picture))
+        if path is None:
+            raise RuntimeError(f"no job file for {os.path.basename(picture)} in {os.listdir(self.out)}; "
+                               f"the application's jobs: {self.app.run('jobs', '-d', 'Card').stdout!r}; "
+                               f"cupsd's jobs: {self.cups.run('lpstat', '-o', '-l').stdout!r}; "
+                               f"cupsd's log ends:\n{self.cups.error_log()[-4000:]}")
         jobs = self.app.run("jobs", "-d", "Card").stdout
         deadline = time.monotonic() + 60
         while "processing" in jobs or "pending" in jobs:
