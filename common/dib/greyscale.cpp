@@ -51,26 +51,28 @@ struct LevelTables {
 // One row scanned to the right: `luminance(x)` gives pixel x's luminance, read before
 // its level is stored at out[x]. The next row's errors are only ever added to from this
 // row, so they are built in registers and each stored once, final; the extra last entry
-// takes the last remainder.
+// takes the last remainder. Each pixel's own part of its value is read two steps ahead,
+// so that its lookups never wait behind the stores of the pixels before it.
 template <class RowLuminance>
 void DiffuseRight(const LevelTables& t, RowLuminance luminance, BYTE* out, const SHORT* e, SHORT* f, std::size_t w) {
-    const LevelEntry* v = t.byValue + (t.gamma[luminance(0)] + e[0]);
+    const auto part = [&](std::size_t x) -> std::ptrdiff_t { return t.gamma[luminance(x)] + e[x]; };
+    const LevelEntry* v = t.byValue + part(0);
     out[0] = v->level;
     std::ptrdiff_t open = v->below;  // the next row's entry x - 1 ...
     std::ptrdiff_t fresh = v->rest;  // ... and entry x
-    // Each pixel's part of its value is read a step ahead, before the level of the pixel
-    // before it is stored.
-    std::ptrdiff_t part = w > 1 ? t.gamma[luminance(1)] + e[1] : 0;
-    auto step = [&](std::size_t x, std::ptrdiff_t nextPart) {
-        v = v->ahead + part;
-        part = nextPart;
+    std::ptrdiff_t near = w > 1 ? part(1) : 0, far = w > 2 ? part(2) : 0;  // pixels x and x + 1
+    auto step = [&](std::size_t x, std::ptrdiff_t farther) {
+        v = v->ahead + near;
+        near = far;
+        far = farther;
         out[x] = v->level;
         f[x - 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
     };
-    for (std::size_t x = 1; x + 1 < w; ++x) step(x, t.gamma[luminance(x + 1)] + e[x + 1]);
-    if (w > 1) step(w - 1, 0);
+    std::size_t x = 1;
+    for (; x + 2 < w; ++x) step(x, part(x + 2));
+    for (; x < w; ++x) step(x, 0);
     f[w - 1] = static_cast<SHORT>(open);
     f[w] = static_cast<SHORT>(fresh);
 }
@@ -79,21 +81,24 @@ void DiffuseRight(const LevelTables& t, RowLuminance luminance, BYTE* out, const
 // pixel are not made.
 template <class RowLuminance>
 void DiffuseLeft(const LevelTables& t, RowLuminance luminance, BYTE* out, const SHORT* e, SHORT* f, std::size_t w) {
+    const auto part = [&](std::size_t x) -> std::ptrdiff_t { return t.gamma[luminance(x)] + e[x]; };
     std::ptrdiff_t open = 0;   // the next row's entry x + 1 ...
     std::ptrdiff_t fresh = 0;  // ... and entry x
     const LevelEntry* ahead = t.byValue;
-    std::ptrdiff_t part = t.gamma[luminance(w - 1)] + e[w - 1];
-    auto step = [&](std::size_t x, std::ptrdiff_t nextPart) {
-        const LevelEntry* v = ahead + part;
-        part = nextPart;
+    std::ptrdiff_t near = part(w - 1), far = w > 1 ? part(w - 2) : 0;  // pixels x and x - 1
+    auto step = [&](std::size_t x, std::ptrdiff_t farther) {
+        const LevelEntry* v = ahead + near;
+        near = far;
+        far = farther;
         ahead = v->ahead;
         out[x] = v->level;
         f[x + 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
     };
-    for (std::size_t x = w - 1; x > 0; --x) step(x, t.gamma[luminance(x - 1)] + e[x - 1]);
-    step(0, 0);
+    std::size_t x = w;  // the steps of pixels x - 1 down to 0 are to come
+    for (; x > 2; --x) step(x - 1, part(x - 3));
+    while (x > 0) step(--x, 0);
     f[0] = static_cast<SHORT>(open);
 }
 
