@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/halftone.h"
@@ -317,7 +318,38 @@ struct StretchJob {
     POINTL origin;
 };
 
-// Scales and writes every pixel of the job's area.
+// Whether destination row r (of the job's area) takes the same source rows with the same
+// weights as the row above it, and so the same scaled colours.
+bool SameTapsAsRowAbove(const AxisTaps& rows, std::size_t r) {
+    if (r == 0) return false;
+    const std::uint32_t above = rows.first[r - 1];
+    const std::uint32_t begin = rows.first[r];
+    if (rows.first[r + 1] - begin != begin - above) return false;
+    for (std::uint32_t t = 0; t < begin - above; ++t) {
+        if (rows.source[begin + t] != rows.source[above + t] || rows.weight[begin + t] != rows.weight[above + t])
+            return false;
+    }
+    return true;
+}
+
+// The bytes that a view's rows lie in.
+std::pair<const BYTE*, const BYTE*> BytesOf(const RasterView& view) {
+    const BYTE* first = view.Row(0);
+    const BYTE* last = view.Row(view.height - 1);
+    const auto rowBytes = static_cast<std::size_t>(view.delta < 0 ? -view.delta : view.delta);
+    return {std::min(first, last), std::max(first, last) + rowBytes};
+}
+
+// Whether drawing into the destination can change the source (a surface drawn onto itself).
+bool SourceMayChange(const StretchJob& job) {
+    const auto [sourceBegin, sourceEnd] = BytesOf(job.source);
+    const auto [destBegin, destEnd] = BytesOf(job.dest);
+    return sourceBegin < destEnd && destBegin < sourceEnd;
+}
+
+// Scales and writes every pixel of the job's area. A row with the same taps as the one above
+// has the same scaled colours: a colour row is copied from the row above, a halftoned row
+// halftones them again with its own pattern row (unless the source may have changed since).
 void RunStretch(StretchJob& job) {
     const auto width = static_cast<std::size_t>(job.area.right - job.area.left);
     const ColumnTaps columns = PadColumns(job.columns);
@@ -326,16 +358,27 @@ void RunStretch(StretchJob& job) {
     std::vector<PatternRows> pattern;  // one when halftoning
     if (job.halftone) pattern.emplace_back(job.cell, job.origin, job.area.left, width);
     constexpr std::uint32_t kRound = 1u << (2 * kWeightBits - 1);  // rounds the final shift
+    const bool mayRepeat = !SourceMayChange(job);
+    const std::size_t pixelBytes = job.dest.bitsPerPixel / 8;
     for (LONG y = job.area.top; y < job.area.bottom; ++y) {
         const std::size_t r = static_cast<std::size_t>(y - job.area.top);
-        const std::uint32_t firstTap = job.rows.first[r];
-        SetScaled(sum.data(), filtered.Row(job.rows.source[firstTap]), job.rows.weight[firstTap], kRound, width * 3);
-        for (std::uint32_t t = firstTap + 1; t < job.rows.first[r + 1]; ++t) {
-            AddScaled(sum.data(), filtered.Row(job.rows.source[t]), job.rows.weight[t], width * 3);
-        }
+        const bool repeated = mayRepeat && SameTapsAsRowAbove(job.rows, r);
         BYTE* out = job.dest.Row(y);
+        if (repeated && !job.halftone) {
+            const std::size_t left = static_cast<std::size_t>(job.area.left) * pixelBytes;
+            std::memcpy(out + left, job.dest.Row(y - 1) + left, width * pixelBytes);
+            continue;
+        }
+        if (!repeated) {
+            const std::uint32_t firstTap = job.rows.first[r];
+            SetScaled(sum.data(), filtered.Row(job.rows.source[firstTap]), job.rows.weight[firstTap], kRound,
+                      width * 3);
+            for (std::uint32_t t = firstTap + 1; t < job.rows.first[r + 1]; ++t) {
+                AddScaled(sum.data(), filtered.Row(job.rows.source[t]), job.rows.weight[t], width * 3);
+            }
+        }
         if (!job.halftone) {
-            BYTE* p = out + static_cast<std::size_t>(job.area.left) * (job.dest.bitsPerPixel / 8);
+            BYTE* p = out + static_cast<std::size_t>(job.area.left) * pixelBytes;
             if (job.dest.bitsPerPixel == 32) {
                 WriteColourRow<4>(sum.data(), width, p);
             } else {

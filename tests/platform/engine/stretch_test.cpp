@@ -382,6 +382,46 @@ TEST_P(OneToOne, MatchesTheFilteredDrawOfTheMirroredPicture) {
 INSTANTIATE_TEST_SUITE_P(Formats, OneToOne, ::testing::ValuesIn(kOneToOne),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Rows that take the same source rows with the same weights (a short picture drawn tall)
+// come out as each row drawn on its own does: the whole draw against one draw per row,
+// each through a clip rectangle of that row alone.
+TEST_F(EngineTest, StretchBlt_TallDrawOfAShortPictureGivesEveryRowAsDrawnAlone) {
+    const struct {
+        const char* name;
+        ULONG destFormat;
+        bool thirtyTwoBitSource;
+        LONG sourceWidth, sourceHeight;
+        RECTL destRect;
+    } cases[] = {
+        {"one pixel onto a colour card", BMF_24BPP, false, 1, 1, {0, 0, 40, 30}},
+        {"two rows grown into a colour card", BMF_24BPP, false, 5, 2, {3, 1, 37, 29}},
+        {"thirty-two bits grown into thirty-two bits", BMF_32BPP, true, 3, 2, {0, 2, 40, 28}},
+        {"two rows grown and halftoned", BMF_1BPP, false, 5, 2, {1, 0, 35, 30}},
+        {"one pixel halftoned", BMF_1BPP, true, 1, 1, {0, 0, 40, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SourceBits source(Noise(c.sourceWidth, c.sourceHeight), c.thirtyTwoBitSource, false);
+        Device device(nullptr, HT_PATSIZE_6x6_M);
+        Surface whole(c.destFormat, 40, 30);
+        Surface byRows(c.destFormat, 40, 30);
+        if (c.destFormat == BMF_1BPP) {
+            ASSERT_TRUE(EngAssociateSurface(whole.handle(), device.handle(), 0));
+            ASSERT_TRUE(EngAssociateSurface(byRows.handle(), device.handle(), 0));
+        }
+        whole.Fill(0xA5);
+        byRows.Fill(0xA5);
+        ASSERT_TRUE(Stretch(whole, source.so, c.destRect, POINTL{1, 2}));
+        for (LONG y = c.destRect.top; y < c.destRect.bottom; ++y) {
+            CLIPOBJ row{};
+            row.iDComplexity = DC_RECT;
+            row.rclBounds = RECTL{0, y, 40, y + 1};
+            ASSERT_TRUE(Stretch(byRows, source.so, c.destRect, POINTL{1, 2}, &row)) << "row " << y;
+        }
+        EXPECT_EQ(qtest::Hex(whole.Bits()), qtest::Hex(byRows.Bits()));
+    }
+}
+
 struct StretchCall {
     SURFOBJ* dest;
     SURFOBJ* source;
