@@ -83,11 +83,10 @@ void RunPreviewSteps(HGLOBAL block, const LONG (&sliders)[2]) {
         GlobalUnlock(block);
         return;
     }
-    const std::vector<BYTE> base(loaded, loaded + GlobalSize(block));
+    std::vector<BYTE> working(loaded, loaded + GlobalSize(block));
     GlobalUnlock(block);
-    const std::size_t pixels = kInfoHeaderSize + std::size_t{4} * DibColorCount(base.data());
+    const std::size_t pixels = kInfoHeaderSize + std::size_t{4} * DibColorCount(working.data());
     const auto [intensity, contrast] = sliders;
-    std::vector<BYTE> working = base;
     auto* workingHeader = reinterpret_cast<BITMAPINFOHEADER*>(working.data());
     ToneTable table;
     BuildIntensityTable(table, intensity);

@@ -58,13 +58,19 @@ void DiffuseRight(const LevelTables& t, RowLuminance luminance, BYTE* out, const
     out[0] = v->level;
     std::ptrdiff_t open = v->below;  // the next row's entry x - 1 ...
     std::ptrdiff_t fresh = v->rest;  // ... and entry x
-    for (std::size_t x = 1; x < w; ++x) {
-        v = v->ahead + (t.gamma[luminance(x)] + e[x]);
+    // Each pixel's part of its value is read a step ahead, before the level of the pixel
+    // before it is stored.
+    std::ptrdiff_t part = w > 1 ? t.gamma[luminance(1)] + e[1] : 0;
+    auto step = [&](std::size_t x, std::ptrdiff_t nextPart) {
+        v = v->ahead + part;
+        part = nextPart;
         out[x] = v->level;
         f[x - 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
-    }
+    };
+    for (std::size_t x = 1; x + 1 < w; ++x) step(x, t.gamma[luminance(x + 1)] + e[x + 1]);
+    if (w > 1) step(w - 1, 0);
     f[w - 1] = static_cast<SHORT>(open);
     f[w] = static_cast<SHORT>(fresh);
 }
@@ -76,14 +82,18 @@ void DiffuseLeft(const LevelTables& t, RowLuminance luminance, BYTE* out, const 
     std::ptrdiff_t open = 0;   // the next row's entry x + 1 ...
     std::ptrdiff_t fresh = 0;  // ... and entry x
     const LevelEntry* ahead = t.byValue;
-    for (std::size_t x = w; x-- > 0;) {
-        const LevelEntry* v = ahead + (t.gamma[luminance(x)] + e[x]);
+    std::ptrdiff_t part = t.gamma[luminance(w - 1)] + e[w - 1];
+    auto step = [&](std::size_t x, std::ptrdiff_t nextPart) {
+        const LevelEntry* v = ahead + part;
+        part = nextPart;
         ahead = v->ahead;
         out[x] = v->level;
         f[x + 1] = static_cast<SHORT>(open + v->behind);
         open = fresh + v->below;
         fresh = v->rest;
-    }
+    };
+    for (std::size_t x = w - 1; x > 0; --x) step(x, t.gamma[luminance(x - 1)] + e[x - 1]);
+    step(0, 0);
     f[0] = static_cast<SHORT>(open);
 }
 

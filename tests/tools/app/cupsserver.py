@@ -89,6 +89,10 @@ Printcap {d}/printcap
         self.proc = None
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    def ended(self):
+        """Whether cupsd has ended by itself."""
+        return self.proc is not None and self.proc.poll() is not None
+
     def run(self, *args):
         """A CUPS command against this server; a failure says what the command printed and,
         when the server itself has ended, how it ended and the end of its log."""
@@ -96,7 +100,7 @@ Printcap {d}/printcap
             return subprocess.run(args, env=self.env, check=True, capture_output=True, text=True, timeout=120)
         except subprocess.CalledProcessError as failed:
             said = f"{args[0]} exited {failed.returncode}: {failed.stderr.strip()}"
-            if self.proc is not None and self.proc.poll() is not None:
+            if self.ended():
                 log = self.error_log()[-4000:] if os.path.exists(os.path.join(self.folder, "logs", "error_log")) else ""
                 said += f"\ncupsd has ended with status {self.proc.returncode}; its log ends:\n{log}"
             raise RuntimeError(said) from failed

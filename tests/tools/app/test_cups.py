@@ -4,6 +4,7 @@ same options, and the virtual printer reads the expected cards from them."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -51,15 +52,35 @@ class CupsTest(unittest.TestCase):
         cls.app = AppServer().__enter__()
         # Stopped even when the rest of the set-up fails.
         cls.addClassCleanup(cls.app.close)
-        cls.cups = CupsServer().__enter__()
-        # Stopped even when the rest of the set-up fails.
-        cls.addClassCleanup(cls.cups.close)
         cls.out = os.path.join(cls.app.folder, "out")
         os.mkdir(cls.out)
         cls.app.add_printer("Card", "file://" + cls.out)
+        cls.start_cups()
+
+    @classmethod
+    def start_cups(cls):
+        """A new cupsd with the queue on the application's printer."""
+        cls.cups = CupsServer().__enter__()
+        # Stopped even when the rest of the set-up fails.
+        cls.addClassCleanup(cls.cups.close)
         cls.cups.run("lpadmin", "-p", "Cards", "-E", "-v", cls.app.uri("Card"), "-m", "everywhere")
 
     def print_with_cups(self, name, options):
+        """print_once, and once more on a new cupsd when the old one has died under the job.
+        Debian's cupsd 2.4.2 now and then crashes (SIGSEGV, or glibc's heap check) while it
+        starts a queued job, before anything reaches the application; that is a fault of the
+        client, not of what is tested here, so the case is tried again once, and said so."""
+        try:
+            return self.print_once(name, options)
+        except Exception as failure:  # noqa: BLE001 — anything, if cupsd is what ended
+            if not self.cups.ended():
+                raise
+            print(f"\nnote: cupsd ended with status {self.cups.proc.returncode} under \"{name}\" "
+                  f"({failure}); trying it once more on a new cupsd", file=sys.stderr)
+            type(self).start_cups()
+            return self.print_once(name, options)
+
+    def print_once(self, name, options):
         """lp of the sample under a name of its own; the bytes the device got."""
         folder = tempfile.mkdtemp(dir=self.app.folder)
         picture = os.path.join(folder, name.replace(" ", "-") + ".png")
