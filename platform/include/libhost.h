@@ -14,3 +14,25 @@ template <class F>
 F LibHostCall(const char* library, const char* function) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(LibHostFunction(library, function)));
 }
+
+// One call to look up: where its address goes and the function's name.
+template <class F>
+struct LibHostSlot {
+    LibHostSlot(F* where, const char* function) : slot(where), name(function) {}
+    F* slot;
+    const char* name;
+};
+
+// Looks up one call into its slot; true when it is there.
+template <class F>
+bool LibHostLookUp(const char* library, const LibHostSlot<F>& call) {
+    *call.slot = LibHostCall<F>(library, call.name);
+    return *call.slot != nullptr;
+}
+
+// Looks up each call of the library into its slot; true when the library and every call are
+// there (the slots after the first missing one stay as they were).
+template <class... F>
+bool LibHostCalls(const char* library, LibHostSlot<F>... calls) {
+    return (LibHostLookUp(library, calls) && ...);
+}

@@ -14,9 +14,7 @@ struct PngLibrary {
     decltype(&png_image_finish_read) finishRead = nullptr;
     decltype(&png_image_write_to_memory) writeToMemory = nullptr;
     decltype(&png_image_free) free = nullptr;
-
-    // Whether every call is there.
-    bool Complete() const { return beginReadFromMemory && finishRead && writeToMemory && free; }
+    bool complete = false;  // every call is there
 };
 
 // libpng's file name, from the version its header declares (libpng16.so.16).
@@ -30,12 +28,12 @@ inline const PngLibrary* Png() {
         const std::string file = PngLibraryFile();
         const char* library = file.c_str();
         PngLibrary c;
-        c.beginReadFromMemory =
-            LibHostCall<decltype(c.beginReadFromMemory)>(library, "png_image_begin_read_from_memory");
-        c.finishRead = LibHostCall<decltype(c.finishRead)>(library, "png_image_finish_read");
-        c.writeToMemory = LibHostCall<decltype(c.writeToMemory)>(library, "png_image_write_to_memory");
-        c.free = LibHostCall<decltype(c.free)>(library, "png_image_free");
+        c.complete = LibHostCalls(library,
+                                  LibHostSlot{&c.beginReadFromMemory, "png_image_begin_read_from_memory"},
+                                  LibHostSlot{&c.finishRead, "png_image_finish_read"},
+                                  LibHostSlot{&c.writeToMemory, "png_image_write_to_memory"},
+                                  LibHostSlot{&c.free, "png_image_free"});
         return c;
     }();
-    return calls.Complete() ? &calls : nullptr;
+    return calls.complete ? &calls : nullptr;
 }

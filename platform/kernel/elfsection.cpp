@@ -41,29 +41,26 @@ struct ElfCalls {
     decltype(&gelf_getshdr) getshdr = nullptr;
     decltype(&elf_strptr) strptr = nullptr;
     decltype(&elf_rawdata) rawdata = nullptr;
-
-    // Whether every call is there.
-    bool Complete() const {
-        return version && begin && end && kind && getshdrstrndx && nextscn && getshdr && strptr && rawdata;
-    }
+    bool complete = false;  // every call is there
 };
 
 // The calls, looked up once; null when the library or one of them is missing.
 const ElfCalls* ElfLibrary() {
     static const ElfCalls calls = [] {
         ElfCalls c;
-        c.version = LibHostCall<decltype(c.version)>(kElfLibrary, "elf_version");
-        c.begin = LibHostCall<decltype(c.begin)>(kElfLibrary, "elf_begin");
-        c.end = LibHostCall<decltype(c.end)>(kElfLibrary, "elf_end");
-        c.kind = LibHostCall<decltype(c.kind)>(kElfLibrary, "elf_kind");
-        c.getshdrstrndx = LibHostCall<decltype(c.getshdrstrndx)>(kElfLibrary, "elf_getshdrstrndx");
-        c.nextscn = LibHostCall<decltype(c.nextscn)>(kElfLibrary, "elf_nextscn");
-        c.getshdr = LibHostCall<decltype(c.getshdr)>(kElfLibrary, "gelf_getshdr");
-        c.strptr = LibHostCall<decltype(c.strptr)>(kElfLibrary, "elf_strptr");
-        c.rawdata = LibHostCall<decltype(c.rawdata)>(kElfLibrary, "elf_rawdata");
+        c.complete = LibHostCalls(kElfLibrary,
+                                  LibHostSlot{&c.version, "elf_version"},
+                                  LibHostSlot{&c.begin, "elf_begin"},
+                                  LibHostSlot{&c.end, "elf_end"},
+                                  LibHostSlot{&c.kind, "elf_kind"},
+                                  LibHostSlot{&c.getshdrstrndx, "elf_getshdrstrndx"},
+                                  LibHostSlot{&c.nextscn, "elf_nextscn"},
+                                  LibHostSlot{&c.getshdr, "gelf_getshdr"},
+                                  LibHostSlot{&c.strptr, "elf_strptr"},
+                                  LibHostSlot{&c.rawdata, "elf_rawdata"});
         return c;
     }();
-    return calls.Complete() ? &calls : nullptr;
+    return calls.complete ? &calls : nullptr;
 }
 
 }  // namespace

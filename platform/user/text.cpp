@@ -63,12 +63,9 @@ struct Font {
 
 // The font library's calls; false when it or one of them is missing.
 bool LoadFontCalls(FontCalls* ft) {
-    ft->initFreeType = LibHostCall<decltype(ft->initFreeType)>(kFontLibrary, "FT_Init_FreeType");
-    ft->newFace = LibHostCall<decltype(ft->newFace)>(kFontLibrary, "FT_New_Face");
-    ft->setPixelSizes = LibHostCall<decltype(ft->setPixelSizes)>(kFontLibrary, "FT_Set_Pixel_Sizes");
-    ft->loadChar = LibHostCall<decltype(ft->loadChar)>(kFontLibrary, "FT_Load_Char");
-    return ft->initFreeType != nullptr && ft->newFace != nullptr && ft->setPixelSizes != nullptr &&
-           ft->loadChar != nullptr;
+    return LibHostCalls(kFontLibrary, LibHostSlot{&ft->initFreeType, "FT_Init_FreeType"},
+                        LibHostSlot{&ft->newFace, "FT_New_Face"}, LibHostSlot{&ft->setPixelSizes, "FT_Set_Pixel_Sizes"},
+                        LibHostSlot{&ft->loadChar, "FT_Load_Char"});
 }
 
 // Loaded on first use and kept for the life of the process.

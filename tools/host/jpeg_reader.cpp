@@ -38,12 +38,7 @@ struct JpegCalls {
     decltype(&jpeg_start_decompress) startDecompress = nullptr;
     decltype(&jpeg_read_scanlines) readScanlines = nullptr;
     decltype(&jpeg_finish_decompress) finishDecompress = nullptr;
-
-    // Whether every call is there.
-    bool Complete() const {
-        return stdError && createDecompress && destroyDecompress && memSrc && saveMarkers && readHeader &&
-               startDecompress && readScanlines && finishDecompress;
-    }
+    bool complete = false;  // every call is there
 };
 
 // The calls, looked up once; none with the reason when the library cannot be loaded.
@@ -51,18 +46,19 @@ const JpegCalls* Jpeg(std::string* error) {
     static const JpegCalls calls = [] {
         const char* library = kJpegLibrary.c_str();
         JpegCalls c;
-        c.stdError = LibHostCall<decltype(c.stdError)>(library, "jpeg_std_error");
-        c.createDecompress = LibHostCall<decltype(c.createDecompress)>(library, "jpeg_CreateDecompress");
-        c.destroyDecompress = LibHostCall<decltype(c.destroyDecompress)>(library, "jpeg_destroy_decompress");
-        c.memSrc = LibHostCall<decltype(c.memSrc)>(library, "jpeg_mem_src");
-        c.saveMarkers = LibHostCall<decltype(c.saveMarkers)>(library, "jpeg_save_markers");
-        c.readHeader = LibHostCall<decltype(c.readHeader)>(library, "jpeg_read_header");
-        c.startDecompress = LibHostCall<decltype(c.startDecompress)>(library, "jpeg_start_decompress");
-        c.readScanlines = LibHostCall<decltype(c.readScanlines)>(library, "jpeg_read_scanlines");
-        c.finishDecompress = LibHostCall<decltype(c.finishDecompress)>(library, "jpeg_finish_decompress");
+        c.complete = LibHostCalls(library,
+                                  LibHostSlot{&c.stdError, "jpeg_std_error"},
+                                  LibHostSlot{&c.createDecompress, "jpeg_CreateDecompress"},
+                                  LibHostSlot{&c.destroyDecompress, "jpeg_destroy_decompress"},
+                                  LibHostSlot{&c.memSrc, "jpeg_mem_src"},
+                                  LibHostSlot{&c.saveMarkers, "jpeg_save_markers"},
+                                  LibHostSlot{&c.readHeader, "jpeg_read_header"},
+                                  LibHostSlot{&c.startDecompress, "jpeg_start_decompress"},
+                                  LibHostSlot{&c.readScanlines, "jpeg_read_scanlines"},
+                                  LibHostSlot{&c.finishDecompress, "jpeg_finish_decompress"});
         return c;
     }();
-    if (calls.Complete()) return &calls;
+    if (calls.complete) return &calls;
     *error = "JPEG pictures cannot be read: " + kJpegLibrary + " cannot be loaded";
     return nullptr;
 }

@@ -27,25 +27,24 @@ struct ExifCalls {
     decltype(&exif_content_get_entry) getEntry = nullptr;
     decltype(&exif_data_get_byte_order) byteOrder = nullptr;
     decltype(&exif_get_short) getShort = nullptr;
-
-    // Whether every call is there.
-    bool Complete() const { return dataNew && dataUnref && setOption && loadData && getEntry && byteOrder && getShort; }
+    bool complete = false;  // every call is there
 };
 
 // The calls, looked up once; none when the library cannot be loaded.
 const ExifCalls* Exif() {
     static const ExifCalls calls = [] {
         ExifCalls c;
-        c.dataNew = LibHostCall<decltype(c.dataNew)>(kExifLibrary, "exif_data_new");
-        c.dataUnref = LibHostCall<decltype(c.dataUnref)>(kExifLibrary, "exif_data_unref");
-        c.setOption = LibHostCall<decltype(c.setOption)>(kExifLibrary, "exif_data_set_option");
-        c.loadData = LibHostCall<decltype(c.loadData)>(kExifLibrary, "exif_data_load_data");
-        c.getEntry = LibHostCall<decltype(c.getEntry)>(kExifLibrary, "exif_content_get_entry");
-        c.byteOrder = LibHostCall<decltype(c.byteOrder)>(kExifLibrary, "exif_data_get_byte_order");
-        c.getShort = LibHostCall<decltype(c.getShort)>(kExifLibrary, "exif_get_short");
+        c.complete = LibHostCalls(kExifLibrary,
+                                  LibHostSlot{&c.dataNew, "exif_data_new"},
+                                  LibHostSlot{&c.dataUnref, "exif_data_unref"},
+                                  LibHostSlot{&c.setOption, "exif_data_set_option"},
+                                  LibHostSlot{&c.loadData, "exif_data_load_data"},
+                                  LibHostSlot{&c.getEntry, "exif_content_get_entry"},
+                                  LibHostSlot{&c.byteOrder, "exif_data_get_byte_order"},
+                                  LibHostSlot{&c.getShort, "exif_get_short"});
         return c;
     }();
-    return calls.Complete() ? &calls : nullptr;
+    return calls.complete ? &calls : nullptr;
 }
 
 std::uint32_t Be32(const std::uint8_t* p) {

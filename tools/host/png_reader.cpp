@@ -32,22 +32,21 @@ struct DeflateCalls {
     decltype(&libdeflate_free_decompressor) freeDecompressor = nullptr;
     decltype(&libdeflate_zlib_decompress) zlibDecompress = nullptr;
     decltype(&libdeflate_crc32) crc32 = nullptr;
-
-    // Whether every call is there.
-    bool Complete() const { return allocDecompressor && freeDecompressor && zlibDecompress && crc32; }
+    bool complete = false;  // every call is there
 };
 
 // The calls, looked up once; none when the library cannot be loaded (libpng reads every PNG then).
 const DeflateCalls* Deflate() {
     static const DeflateCalls calls = [] {
         DeflateCalls c;
-        c.allocDecompressor = LibHostCall<decltype(c.allocDecompressor)>(kDeflateLibrary, "libdeflate_alloc_decompressor");
-        c.freeDecompressor = LibHostCall<decltype(c.freeDecompressor)>(kDeflateLibrary, "libdeflate_free_decompressor");
-        c.zlibDecompress = LibHostCall<decltype(c.zlibDecompress)>(kDeflateLibrary, "libdeflate_zlib_decompress");
-        c.crc32 = LibHostCall<decltype(c.crc32)>(kDeflateLibrary, "libdeflate_crc32");
+        c.complete = LibHostCalls(kDeflateLibrary,
+                                  LibHostSlot{&c.allocDecompressor, "libdeflate_alloc_decompressor"},
+                                  LibHostSlot{&c.freeDecompressor, "libdeflate_free_decompressor"},
+                                  LibHostSlot{&c.zlibDecompress, "libdeflate_zlib_decompress"},
+                                  LibHostSlot{&c.crc32, "libdeflate_crc32"});
         return c;
     }();
-    return calls.Complete() ? &calls : nullptr;
+    return calls.complete ? &calls : nullptr;
 }
 
 // Owns a png_image from its first read to the end of the call.
