@@ -95,8 +95,9 @@ __attribute__((target("avx2"))) V16w SixteenSums(const BYTE* in) {
 }
 
 // The 32 dots of the 32 pixels at `in`: pixel 8i + j in bit 8i + 7 - j. `bounds` holds
-// bound 7 - j in word j of each lane.
-__attribute__((target("avx2"))) std::uint32_t StepDots(const BYTE* in, V16w bounds) {
+// bound 7 - j in word j of each lane. Always inlined: with two calls, the row loop's
+// would otherwise be left a call.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t StepDots(const BYTE* in, V16w bounds) {
     const V16w front = SixteenSums(in);      // pixels 0-7 | 8-15
     const V16w back = SixteenSums(in + 48);  // pixels 16-23 | 24-31
     const V16w frontPrints = front < bounds;  // all ones where a pixel prints
@@ -108,22 +109,45 @@ __attribute__((target("avx2"))) std::uint32_t StepDots(const BYTE* in, V16w boun
     return (mask & 0xFF0000FFu) | (mask >> 8 & 0xFF00u) | (mask << 8 & 0xFF0000u);
 }
 
-// Whole steps of 32 pixels; the pixels left over are the caller's. Each step reads its
-// 96 bytes before it stores its 4.
-__attribute__((target("avx2"))) std::size_t VectorSteps(BYTE* out, const BYTE* pixels, std::size_t width,
-                                                        const RowBounds& bounds) {
+// The eight bounds in the words of each lane for steps that start at a pixel x with
+// x % 8 == `first`: word j gets the bound of the step's pixel 7 - j.
+__attribute__((target("avx2"))) V16w LaneBounds(const RowBounds& bounds, std::size_t first) {
     V16w lanes;
     for (unsigned j = 0; j < 8; ++j) {
-        const auto bound = static_cast<short>(bounds[7 - j] < kBoundCap ? bounds[7 - j] : kBoundCap);
-        lanes[j] = bound;
-        lanes[j + 8] = bound;
+        const unsigned bound = bounds[(first + 7 - j) % 8];
+        lanes[j] = lanes[j + 8] = static_cast<short>(bound < kBoundCap ? bound : kBoundCap);
     }
+    return lanes;
+}
+
+// From this width on, the bytes of a row's last 32 pixels lie past every dot byte stored
+// before them, also when the row is its own output.
+constexpr std::size_t kOverlapFrom = 64;
+static_assert(kOverlapFrom / 8 <= 3 * (kOverlapFrom - kPixelsPerStep));
+
+// The row by steps of 32 pixels. The pixels after the last whole step are decided by a
+// step over the row's last 32 pixels (on rows of 64 pixels and more, else one by one),
+// whose dots are shifted into place; the shift clears the bits past the row. Each step
+// reads all its pixels before it stores its dots.
+__attribute__((target("avx2"))) void VectorRow(BYTE* out, const BYTE* pixels, std::size_t width,
+                                              const RowBounds& bounds) {
+    const V16w lanes = LaneBounds(bounds, 0);
     std::size_t x = 0;
     for (; x + kPixelsPerStep <= width; x += kPixelsPerStep) {
         const std::uint32_t dots = StepDots(pixels + 3 * x, lanes);  // little-endian: byte i is bits 8i ...
         std::memcpy(out + x / 8, &dots, sizeof dots);
     }
-    return x;
+    const std::size_t rest = width - x;
+    if (rest == 0) return;
+    if (width < kOverlapFrom) {
+        DotRowPlain(out + x / 8, pixels + 3 * x, rest, bounds);
+        return;
+    }
+    const std::size_t start = width - kPixelsPerStep;
+    const std::uint32_t last = StepDots(pixels + 3 * start, LaneBounds(bounds, start % 8));
+    // Byte-swapped, pixel p of the step is bit 31 - p; pixel x goes to bit 31.
+    const std::uint32_t dots = __builtin_bswap32(__builtin_bswap32(last) << (kPixelsPerStep - rest));
+    std::memcpy(out + x / 8, &dots, (rest + 7) / 8);
 }
 #endif
 
@@ -140,13 +164,11 @@ void DotRowPlain(BYTE* out, const BYTE* pixels, std::size_t width, const RowBoun
     }
 }
 
-// Vector steps, then the plain form from the first pixel they left (a multiple of eight,
-// so the bounds stay in place).
+// The vector form where this processor has it.
 bool DotRowVector(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& bounds) {
 #ifdef QUORL_DOT_ROW_AVX2
     if (!__builtin_cpu_supports("avx2")) return false;
-    const std::size_t done = VectorSteps(out, pixels, width, bounds);
-    DotRowPlain(out + done / 8, pixels + 3 * done, width - done, bounds);
+    VectorRow(out, pixels, width, bounds);
     return true;
 #else
     (void)out, (void)pixels, (void)width, (void)bounds;
