@@ -10,9 +10,11 @@
 
 #include "common/check.h"
 #include "common/dib/dib.h"
+#include "common/dib/dot_row.h"
 
 namespace {
 
+using dibrow::RowBounds;
 using Matrix = std::array<std::array<BYTE, 8>, 8>;
 
 // The Bayer matrix: from [0], each matrix M of size m gives the matrix of size 2m with
@@ -75,44 +77,23 @@ unsigned WeightedSum(const BYTE* pixel) {
     return unsigned{kLuminanceWeights.blue[pixel[0]]} + kLuminanceWeights.green[pixel[1]] + kWeightRed * pixel[2];
 }
 
-// Sums below which a pixel prints, one for each column of a group of eight.
-using RowBounds = std::array<unsigned, 8>;
-
-// The dots of eight pixels, the first in bit 7 (written out so that the eight bounds
-// are fixed per position).
-template <std::size_t... J>
-BYTE EightDots(const BYTE* in, const RowBounds& bounds, std::index_sequence<J...>) {
-    unsigned byte = 0;
-    ((byte = 2 * byte + (WeightedSum(in + 3 * J) < bounds[J] ? 1u : 0u)), ...);
-    return static_cast<BYTE>(byte);
-}
-
 // The frame shared by threshold and ordered dither. Both decide a pixel by its gamma-
 // mapped luminance against a bound, and the gamma table never decreases (a power of the
 // luminance, rounded), so the luminances that print are all those below some count:
 // comparing the weighted sum with 100 times that count decides the same without the
 // division or the table. `boundsOf(y)` gives the eight bounds of row y.
 //
-// Output byte k of row y is stored after the eight pixels it covers were read, and the
-// rest of the row is cleared only after the whole input row was read; the output never
-// reaches input that is still to be read, so the page may be its own destination.
+// Output byte k of row y is stored after the eight pixels it covers were read (see
+// DotRow), and the rest of the row is cleared only after the whole input row was read;
+// the output never reaches input that is still to be read, so the page may be its own
+// destination.
 template <class Bounds>
 void ConvertRows(const Frame& frame, const BYTE* sourceBits, BYTE* destBits, Bounds boundsOf) {
-    const unsigned wholeBytes = frame.width / 8, rest = frame.width % 8;
     for (unsigned y = 0; y < frame.height; ++y) {
         const RowBounds bounds = boundsOf(y);
-        const BYTE* in = sourceBits + y * frame.inStride;
         BYTE* out = destBits + y * frame.outStride;
-        for (unsigned k = 0; k < wholeBytes; ++k, in += 24) {
-            out[k] = EightDots(in, bounds, std::make_index_sequence<8>());
-        }
-        std::size_t k = wholeBytes;
-        if (rest != 0) {
-            unsigned byte = 0;
-            for (unsigned j = 0; j < rest; ++j) byte = 2 * byte + (WeightedSum(in + 3 * j) < bounds[j] ? 1u : 0u);
-            out[k++] = static_cast<BYTE>(byte << (8 - rest));
-        }
-        std::memset(out + k, 0, frame.outStride - k);
+        dibrow::DotRow(out, sourceBits + y * frame.inStride, frame.width, bounds);
+        std::memset(out + frame.dataBytes, 0, frame.outStride - frame.dataBytes);
     }
 }
 

@@ -6,7 +6,10 @@
 // every destination pixel interpolates linearly between the two source pixels around its
 // centre; at 1:1 that is the source pixel itself. The weights of each destination column
 // and row are worked out once per call, then every source row is filtered horizontally
-// (each row at most twice) and the filtered rows are combined vertically.
+// (each row at most twice) and the filtered rows are combined vertically. Where the
+// picture shrinks from top to bottom the order is turned round: each destination row
+// combines its few source rows first and filters the result once. The sums are exact
+// integers either way, so both orders give the same pixels.
 //
 // Into a one-bit surface, the scaled colour's luminance is halftoned with the device's
 // clustered-dot pattern (halftone.h), its phase taken from the halftone origin; a dot is
@@ -18,15 +21,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/halftone.h"
 #include "engine/objects.h"
 #include "engine/raster.h"
+#include "kernel/internal.h"
+#include "qtesthooks.h"
 #include "winbase.h"
 #include "winddi.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -283,6 +294,130 @@ void AddScaled(std::uint32_t* __restrict sum, const std::uint32_t* __restrict va
     for (; i < count; ++i) sum[i] += weight * values[i];
 }
 
+// sum[i] (+)= weight * bytes[i] for the first `count` bytes; starts the sums when `first`.
+void ScaleBytesPlain(std::uint32_t* sum, const BYTE* bytes, std::uint32_t weight, bool first, std::size_t count) {
+    if (first) {
+        for (std::size_t i = 0; i < count; ++i) sum[i] = bytes[i] * weight;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) sum[i] += bytes[i] * weight;
+    }
+}
+
+#if defined(__x86_64__)
+// The same, sixteen bytes a step: widened to 32 bits and multiplied in the vector unit.
+__attribute__((target("avx2"))) void ScaleBytesVector(std::uint32_t* sum, const BYTE* bytes, std::uint32_t weight,
+                                                      bool first, std::size_t count) {
+    constexpr std::size_t kStep = 16;
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(weight));
+    std::size_t i = 0;
+    for (; i + kStep <= count; i += kStep) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        __m256i low = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(in), w);
+        __m256i high = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(in, 8)), w);
+        auto* at = reinterpret_cast<__m256i*>(sum + i);
+        if (!first) {
+            low = _mm256_add_epi32(low, _mm256_loadu_si256(at));
+            high = _mm256_add_epi32(high, _mm256_loadu_si256(at + 1));
+        }
+        _mm256_storeu_si256(at, low);
+        _mm256_storeu_si256(at + 1, high);
+    }
+    ScaleBytesPlain(sum + i, bytes + i, weight, first, count - i);
+}
+#endif
+
+// The fastest form of ScaleBytes this processor has.
+void ScaleBytes(std::uint32_t* sum, const BYTE* bytes, std::uint32_t weight, bool first, std::size_t count) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return ScaleBytesVector(sum, bytes, weight, first, count);
+#endif
+    ScaleBytesPlain(sum, bytes, weight, first, count);
+}
+
+// The blue, green and red bytes of `count` 32-bit pixels, packed as 24-bit pixels.
+void PackColourBytes(const BYTE* from, std::size_t count, BYTE* to) {
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
+// sum[3n + c] = start + the column taps of n over channel c of `values` (three a pixel,
+// counted from the columns' first pixel).
+template <std::size_t kTaps>
+void FilterChannels(const std::uint32_t* values, const ColumnTaps& taps, std::uint32_t start, std::uint32_t* sum,
+                    std::size_t columns) {
+    const std::size_t count = kTaps != 0 ? kTaps : taps.count;
+    const std::uint32_t* pixel = taps.pixel.data();
+    const std::uint32_t* weight = taps.weight.data();
+    for (std::size_t n = 0; n < columns; ++n, pixel += count, weight += count) {
+        std::uint32_t blue = start, green = start, red = start;
+        for (std::size_t t = 0; t < count; ++t) {
+            const std::uint32_t* v = values + 3 * std::size_t{pixel[t]};
+            blue += weight[t] * v[0];
+            green += weight[t] * v[1];
+            red += weight[t] * v[2];
+        }
+        sum[3 * n] = blue;
+        sum[3 * n + 1] = green;
+        sum[3 * n + 2] = red;
+    }
+}
+
+using ChannelFilter = void (*)(const std::uint32_t*, const ColumnTaps&, std::uint32_t, std::uint32_t*, std::size_t);
+
+// The channel filter for the tap count: unrolled for the few taps of mild scaling.
+ChannelFilter ChannelFilterFor(std::size_t taps) {
+    switch (taps) {
+        case 1: return FilterChannels<1>;
+        case 2: return FilterChannels<2>;
+        case 3: return FilterChannels<3>;
+        case 4: return FilterChannels<4>;
+        case 5: return FilterChannels<5>;
+        case 6: return FilterChannels<6>;
+        default: return FilterChannels<0>;
+    }
+}
+
+// The scaled colours of a destination row when the source rows are combined first: the
+// rows' weighed bytes are summed for every source pixel the columns read, then filtered
+// along the row. The sums are those of filtering each row first: exact integers, in
+// another order.
+class CombinedRows {
+public:
+    CombinedRows(const RasterView& source, const ColumnTaps& columns, std::size_t width)
+        : source_(source),
+          columns_(columns),
+          width_(width),
+          filter_(ChannelFilterFor(columns.count)),
+          combined_(columns.pixels * 3),
+          packed_(source.bitsPerPixel == 32 ? columns.pixels * 3 : 0) {}
+
+    // Fills `sum` (three a column) for the taps [first, end) of `rows`.
+    void Scale(const AxisTaps& rows, std::uint32_t first, std::uint32_t end, std::uint32_t start, std::uint32_t* sum) {
+        const std::size_t bytesPerPixel = source_.bitsPerPixel / 8;
+        const std::size_t bytes = columns_.pixels * 3;
+        for (std::uint32_t t = first; t < end; ++t) {
+            const BYTE* pixels = source_.Row(rows.source[t]) + columns_.firstPixel * bytesPerPixel;
+            if (bytesPerPixel == 4) {
+                PackColourBytes(pixels, columns_.pixels, packed_.data());
+                pixels = packed_.data();
+            }
+            ScaleBytes(combined_.data(), pixels, rows.weight[t], t == first, bytes);
+        }
+        filter_(combined_.data(), columns_, start, sum, width_);
+    }
+
+private:
+    const RasterView& source_;
+    const ColumnTaps& columns_;
+    const std::size_t width_;
+    const ChannelFilter filter_;
+    std::vector<std::uint32_t> combined_;  // per source pixel read, blue, green, red
+    std::vector<BYTE> packed_;             // a 32-bit source row as 24-bit pixels
+};
+
 // Writes the scaled colours of a row: blue, green, red (and 0 in a 32-bit pixel's fourth byte).
 template <std::size_t kDestBytes>
 void WriteColourRow(const std::uint32_t* sum, std::size_t width, BYTE* p) {
@@ -350,10 +485,16 @@ bool SourceMayChange(const StretchJob& job) {
 // Scales and writes every pixel of the job's area. A row with the same taps as the one above
 // has the same scaled colours: a colour row is copied from the row above, a halftoned row
 // halftones them again with its own pattern row (unless the source may have changed since).
-void RunStretch(StretchJob& job) {
+void RunStretch(StretchJob& job, bool rowsFirst) {
     const auto width = static_cast<std::size_t>(job.area.right - job.area.left);
     const ColumnTaps columns = PadColumns(job.columns);
-    FilteredRows filtered(job.source, columns, width);
+    std::optional<FilteredRows> filtered;
+    std::optional<CombinedRows> combined;
+    if (rowsFirst) {
+        combined.emplace(job.source, columns, width);
+    } else {
+        filtered.emplace(job.source, columns, width);
+    }
     std::vector<std::uint32_t> sum(width * 3);
     std::vector<PatternRows> pattern;  // one when halftoning
     if (job.halftone) pattern.emplace_back(job.cell, job.origin, job.area.left, width);
@@ -369,12 +510,14 @@ void RunStretch(StretchJob& job) {
             std::memcpy(out + left, job.dest.Row(y - 1) + left, width * pixelBytes);
             continue;
         }
-        if (!repeated) {
+        if (!repeated && rowsFirst) {
+            combined->Scale(job.rows, job.rows.first[r], job.rows.first[r + 1], kRound, sum.data());
+        } else if (!repeated) {
             const std::uint32_t firstTap = job.rows.first[r];
-            SetScaled(sum.data(), filtered.Row(job.rows.source[firstTap]), job.rows.weight[firstTap], kRound,
+            SetScaled(sum.data(), filtered->Row(job.rows.source[firstTap]), job.rows.weight[firstTap], kRound,
                       width * 3);
             for (std::uint32_t t = firstTap + 1; t < job.rows.first[r + 1]; ++t) {
-                AddScaled(sum.data(), filtered.Row(job.rows.source[t]), job.rows.weight[t], width * 3);
+                AddScaled(sum.data(), filtered->Row(job.rows.source[t]), job.rows.weight[t], width * 3);
             }
         }
         if (!job.halftone) {
@@ -449,10 +592,30 @@ void CopyOneToOne(const StretchJob& job, long long dx, long long dy) {
     }
 }
 
+// The order the tests ask for (qtest::SetStretchOrder), as an int of qtest::StretchOrder.
+std::atomic<int> g_order{0};
+
+void ResetOrder() { g_order = static_cast<int>(qtest::StretchOrder::Chosen); }
+const bool g_orderResetRegistered = (platform::RegisterResetHook(&ResetOrder), true);
+
+// Whether to combine the source rows first: where the picture shrinks from top to bottom,
+// each destination row then adds its few source rows once instead of filtering every
+// source row along its length.
+bool CombineRowsFirst(const AxisMapping& down) {
+    switch (static_cast<qtest::StretchOrder>(g_order.load())) {
+        case qtest::StretchOrder::RowsFirst: return true;
+        case qtest::StretchOrder::ColumnsFirst: return false;
+        case qtest::StretchOrder::Chosen: break;
+    }
+    return down.destLength < down.sourceLength;
+}
+
 bool IsSourceFormat(ULONG format) { return format == BMF_24BPP || format == BMF_32BPP; }
 bool IsDestFormat(ULONG format) { return format == BMF_1BPP || format == BMF_24BPP || format == BMF_32BPP; }
 
 }  // namespace
+
+QTEST_API void qtest::SetStretchOrder(StretchOrder order) { g_order = static_cast<int>(order); }
 
 // The mask, the colour translation and the colour adjustment are not used: sources are
 // colour bitmaps that need no translation. Every mode scales by area averaging; a one-bit
@@ -497,7 +660,7 @@ PLATFORM_API BOOL EngStretchBlt(SURFOBJ* dest, SURFOBJ* source, SURFOBJ* mask, C
         }
         BuildAxis(across, job.area.left - dl, job.area.right - dl, &job.columns);
         BuildAxis(down, job.area.top - dt, job.area.bottom - dt, &job.rows);
-        RunStretch(job);
+        RunStretch(job, CombineRowsFirst(down));
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

@@ -154,6 +154,17 @@ QTEST_API std::vector<ProcessStart> ProcessStarts();
 
 }  // namespace qtest
 
+// ---- The engine ----
+namespace qtest {
+
+// The order EngStretchBlt scales a picture in: its own choice (source rows combined first
+// where the picture shrinks from top to bottom, each source row filtered first elsewhere),
+// or always one of the two. Both give the same pixels; Reset() goes back to the choice.
+enum class StretchOrder { Chosen, RowsFirst, ColumnsFirst };
+QTEST_API void SetStretchOrder(StretchOrder order);
+
+}  // namespace qtest
+
 // ---- Modules and the property sheet library ----
 namespace qtest {
 

@@ -8,6 +8,10 @@
 
 #include "image_readers.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr unsigned kMaxSampleValue = 65535;
@@ -183,14 +187,38 @@ void BitmapRow(const std::uint8_t* in, long width, std::uint8_t* out) {
     }
 }
 
-// A P6 row of the full 8-bit range: red, green, blue turned around. (Plain byte moves are
-// the fastest form here; word shifts and vectorised shuffles measured slower.)
-void FullColourRow(const std::uint8_t* in, long width, std::uint8_t* out) {
+// A P6 row of the full 8-bit range: red, green, blue turned around, pixel by pixel.
+void FullColourRowPlain(const std::uint8_t* in, long width, std::uint8_t* out) {
     for (long x = 0; x < width; ++x, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
     }
+}
+
+#if defined(__x86_64__)
+// Five pixels (15 bytes) a step with one byte shuffle: each 16-byte store also writes the
+// first byte of the next five, which the next step writes again. Steps run while their
+// 16-byte load and store stay within the row; the pixels left are done one by one.
+__attribute__((target("ssse3"))) void FullColourRowShuffled(const std::uint8_t* in, long width, std::uint8_t* out) {
+    const __m128i turn = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    constexpr long kStepPixels = 5;
+    const long bytes = 3 * width;
+    long x = 0;
+    for (; 3 * x + 16 <= bytes; x += kStepPixels) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(pixels, turn));
+    }
+    FullColourRowPlain(in + 3 * x, width - x, out + 3 * x);
+}
+#endif
+
+// A P6 row of the full 8-bit range, by shuffles where the processor has them.
+void FullColourRow(const std::uint8_t* in, long width, std::uint8_t* out) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3")) return FullColourRowShuffled(in, width, out);
+#endif
+    FullColourRowPlain(in, width, out);
 }
 
 // A P5 row of the full 8-bit range.

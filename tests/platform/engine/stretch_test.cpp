@@ -422,6 +422,56 @@ TEST_F(EngineTest, StretchBlt_TallDrawOfAShortPictureGivesEveryRowAsDrawnAlone) 
     }
 }
 
+// A picture that shrinks from top to bottom is scaled with its source rows combined first;
+// elsewhere each source row is filtered first. Both orders give the same pixels, at any
+// ratio, from 24- and 32-bit sources, mirrored or clipped, in colour and halftoned; a
+// white picture stays white however much it shrinks (the largest sums still fit).
+TEST_F(EngineTest, StretchBlt_BothScalingOrdersGiveTheSamePixels) {
+    const struct {
+        const char* name;
+        ULONG destFormat;
+        bool thirtyTwoBitSource;
+        LONG sourceWidth, sourceHeight;
+        RECTL destRect;
+        bool white;
+    } cases[] = {
+        {"shrunk both ways", BMF_24BPP, false, 163, 97, {0, 0, 40, 30}, false},
+        {"shrunk from top to bottom only", BMF_24BPP, false, 40, 91, {0, 0, 40, 30}, false},
+        {"grown across, shrunk down", BMF_24BPP, false, 7, 61, {2, 1, 38, 29}, false},
+        {"shrunk across, grown down", BMF_24BPP, false, 121, 11, {0, 0, 40, 30}, false},
+        {"thirty-two-bit source shrunk into thirty-two bits", BMF_32BPP, true, 97, 83, {1, 3, 39, 27}, false},
+        {"mirrored both ways", BMF_24BPP, false, 77, 64, {39, 29, 1, 2}, false},
+        {"partly outside the surface", BMF_24BPP, true, 150, 140, {-13, -9, 45, 36}, false},
+        {"halftoned", BMF_1BPP, false, 131, 117, {3, 0, 37, 30}, false},
+        {"halftoned from thirty-two bits", BMF_1BPP, true, 64, 200, {0, 1, 40, 29}, false},
+        {"white shrunk a hundredfold", BMF_24BPP, false, 4000, 3000, {0, 0, 40, 30}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture = c.white ? UniformGrey(c.sourceWidth, c.sourceHeight, 255) : Noise(c.sourceWidth, c.sourceHeight);
+        const SourceBits source(picture, c.thirtyTwoBitSource, false);
+        Device device(nullptr, HT_PATSIZE_6x6_M);
+        std::vector<std::string> results;
+        for (qtest::StretchOrder order : {qtest::StretchOrder::RowsFirst, qtest::StretchOrder::ColumnsFirst}) {
+            Surface dest(c.destFormat, 40, 30);
+            if (c.destFormat == BMF_1BPP) {
+                ASSERT_TRUE(EngAssociateSurface(dest.handle(), device.handle(), 0));
+            }
+            dest.Fill(0xA5);
+            qtest::SetStretchOrder(order);
+            ASSERT_TRUE(Stretch(dest, source.so, c.destRect, POINTL{1, 2}));
+            results.push_back(qtest::Hex(dest.Bits()));
+            if (c.white) {
+                for (LONG y = 0; y < 30; ++y)
+                    for (LONG x = 0; x < 40; ++x) ASSERT_EQ(dest.Pixel(x, y), "FF FF FF") << "at " << x << "," << y;
+            }
+        }
+        qtest::SetStretchOrder(qtest::StretchOrder::Chosen);
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_NE(results[0], qtest::Hex(std::vector<BYTE>(results[0].size() / 3, 0xA5))) << "nothing was drawn";
+    }
+}
+
 struct StretchCall {
     SURFOBJ* dest;
     SURFOBJ* source;

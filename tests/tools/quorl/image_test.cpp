@@ -661,6 +661,31 @@ TEST(ImageReaders, APictureDecodedIntoUsedMemoryIsWhole) {
     for (long y = 0; y < picture.height; ++y) EXPECT_EQ(picture.Row(y)[15], 0) << "padding of row " << y;
 }
 
+// Full-range P6 rows are turned around five pixels at a time where the processor can: rows
+// ending at every place within such a step, and long ones, keep every pixel and clear
+// padding, and the store of a step never runs into the next row.
+TEST(ImageReaders, ColourPnmRowsOfEveryWidthDecodeToThePixels) {
+    std::uint32_t state = 12345;
+    const auto random = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    for (int width : {1, 2, 4, 5, 6, 9, 10, 11, 15, 16, 17, 21, 22, 31, 32, 33, 40, 63, 64, 65, 982}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        TestPicture expected(width, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) expected.Set(x, y, random(), random(), random());
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(quorltest::PpmOf(expected), &picture, &error)) << error;
+        ExpectSamePixels(picture, expected);
+        for (long y = 0; y < picture.height; ++y) {
+            for (std::size_t i = 3 * static_cast<std::size_t>(width); i < picture.stride; ++i)
+                EXPECT_EQ(picture.Row(y)[i], 0) << "padding byte " << i << " of row " << y;
+        }
+    }
+}
+
 // Reading a file takes its start first: probing checks the pixel data against the size of
 // the whole file, and binary PNM rows are decoded as they are read. Either says what reading
 // all the bytes at once says, also when the headers reach beyond that start.
