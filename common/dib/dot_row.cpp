@@ -47,6 +47,9 @@ static_assert(kWeightBlue == 30 && kWeightGreen == 59 && kWeightRed == 11);
 typedef char V16b __attribute__((vector_size(16)));
 typedef char V32b __attribute__((vector_size(32)));
 typedef short V16w __attribute__((vector_size(32)));
+typedef short V8h __attribute__((vector_size(16)));
+typedef int V8d __attribute__((vector_size(32)));
+typedef unsigned V8u __attribute__((vector_size(32)));
 
 // Byte selections for vpshufb within a 16-byte lane; -128 gives a zero byte. Eight
 // pixels (24 bytes) come from two lanes: one holds their bytes 0 ... 15 (pixels 0 ... 4
@@ -110,14 +113,17 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t StepDots(con
 }
 
 // The eight bounds in the words of each lane for steps that start at a pixel x with
-// x % 8 == `first`: word j gets the bound of the step's pixel 7 - j.
+// x % 8 == `first`: word j gets the bound of the step's pixel 7 - j. Built in registers:
+// a row's bounds stored as words and read back as a vector would wait on the stores.
 __attribute__((target("avx2"))) V16w LaneBounds(const RowBounds& bounds, std::size_t first) {
-    V16w lanes;
-    for (unsigned j = 0; j < 8; ++j) {
-        const unsigned bound = bounds[(first + 7 - j) % 8];
-        lanes[j] = lanes[j + 8] = static_cast<short>(bound < kBoundCap ? bound : kBoundCap);
-    }
-    return lanes;
+    V8u all;
+    std::memcpy(&all, bounds.data(), sizeof all);
+    const V8d positions = V8d{7, 6, 5, 4, 3, 2, 1, 0} + static_cast<int>(first % 8);
+    const auto picked = reinterpret_cast<V8u>(__builtin_ia32_permvarsi256(reinterpret_cast<V8d>(all), positions & 7));
+    const V8u cap = V8u{} + kBoundCap;
+    const V8u over = picked > cap;  // all ones where the bound is above the cap
+    const V8h words = __builtin_convertvector((picked & ~over) | (cap & over), V8h);
+    return __builtin_shufflevector(words, words, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // From this width on, the bytes of a row's last 32 pixels lie past every dot byte stored
