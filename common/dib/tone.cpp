@@ -133,9 +133,13 @@ struct VectorTable {
 // Each of the 32 bytes of `x` through the table.
 [[gnu::target("avx2"), gnu::always_inline]] inline V32 LookupVector(const VectorTable& t, V32 x) {
     const V32 flipped = x ^ static_cast<char>(0x80);
-    const V32 bit6 = x + x;  // each byte shifted left by one
-    const V32 bit5 = bit6 + bit6;
-    const V32 bit4 = bit5 + bit5;
+    // Each byte shifted left by one, two and three bits (as unsigned bytes, which wrap).
+    using Unsigned32 = unsigned char __attribute__((vector_size(32)));
+    const auto once = reinterpret_cast<Unsigned32>(x) + reinterpret_cast<Unsigned32>(x);
+    const auto twice = once + once;
+    const auto bit6 = reinterpret_cast<V32>(once);
+    const auto bit5 = reinterpret_cast<V32>(twice);
+    const auto bit4 = reinterpret_cast<V32>(twice + twice);
     V32 quarters[4];
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < 4; ++q) {
