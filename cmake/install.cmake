@@ -41,6 +41,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # The libraries loaded by name the first time they are needed (libhost.h), which
 # dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6, libelf1, libpng16-16, libdeflate0, libjpeg62-turbo, libexif12")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6, libpng16-16, libdeflate0, libjpeg62-turbo, libexif12")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-daemon")
 include(CPack)

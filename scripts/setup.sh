@@ -6,7 +6,7 @@ set -euo pipefail
 # libjpeg-dev is libjpeg-turbo on Debian (libjpeg62-turbo-dev) and on Ubuntu (libjpeg-turbo8-dev).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libdeflate-dev libjpeg-dev libcli11-dev nlohmann-json3-dev
-          binutils-mingw-w64-x86-64 libelf-dev  # the resource compiler; the reader of library files
+          binutils-mingw-w64-x86-64  # the resource compiler
           libfreetype-dev fonts-dejavu-core  # the user interface's text and its font
           libgif-dev libtiff-dev libwebp-dev libpoppler-cpp-dev libexif-dev  # the other picture formats, EXIF
           man-db  # the test of the installed manual pages

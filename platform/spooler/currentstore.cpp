@@ -30,6 +30,9 @@ PrinterStore& CurrentStoreLocked() {
 }
 
 // Drops the current store for `store`.
-void ReplaceStoreLocked(std::unique_ptr<PrinterStore> store) { Current() = std::move(store); }
+void ReplaceStoreLocked(std::unique_ptr<PrinterStore> store) {
+    ForgetReadsLocked();
+    Current() = std::move(store);
+}
 
 }  // namespace platform::spooler

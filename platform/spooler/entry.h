@@ -47,9 +47,7 @@ inline void RecordCall(qtest::EventKind kind, const std::u16string& printer, boo
     RecordEvent(std::move(event));
 }
 
-// The printer as stored now.
-inline DWORD LoadPrinter(const std::u16string& name, PrinterRecord* out) {
-    return WithStore([&](PrinterStore& store) { return store.Load(name, out); });
-}
+// The printer as stored (as read once while printers are open: readcache.cpp).
+inline DWORD LoadPrinter(const std::u16string& name, PrinterRecord* out) { return ReadPrinter(name, out); }
 
 }  // namespace platform::spooler

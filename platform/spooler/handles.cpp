@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 
+#include "spooler/store.h"
+
 namespace platform::spooler {
 namespace {
 
@@ -28,9 +30,13 @@ HandleTable& Table() {
 // Registers the handle record under a new value.
 HANDLE AddHandle(std::shared_ptr<PrinterHandle> handle) {
     HandleTable& t = Table();
-    std::lock_guard guard(t.lock);
-    const std::uintptr_t value = kHandleBase + t.next++;
-    t.handles.emplace(value, std::move(handle));
+    std::uintptr_t value = 0;
+    {
+        std::lock_guard guard(t.lock);
+        value = kHandleBase + t.next++;
+        t.handles.emplace(value, std::move(handle));
+    }
+    NoteHandleOpened();
     return reinterpret_cast<HANDLE>(value);
 }
 
@@ -45,11 +51,15 @@ std::shared_ptr<PrinterHandle> FindHandle(HANDLE handle) {
 // Unregisters the handle and hands its record over.
 std::shared_ptr<PrinterHandle> TakeHandle(HANDLE handle) {
     HandleTable& t = Table();
-    std::lock_guard guard(t.lock);
-    const auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == t.handles.end()) return nullptr;
-    std::shared_ptr<PrinterHandle> record = std::move(it->second);
-    t.handles.erase(it);
+    std::shared_ptr<PrinterHandle> record;
+    {
+        std::lock_guard guard(t.lock);
+        const auto it = t.handles.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == t.handles.end()) return nullptr;
+        record = std::move(it->second);
+        t.handles.erase(it);
+    }
+    NoteHandleClosed();
     return record;
 }
 
@@ -62,6 +72,7 @@ void DropAllHandles() {
         dropped.swap(t.handles);
         t.nextJob = 1;
     }
+    NoteHandlesDropped();
     // Outside the table's lock: closing a job's port may take a while.
 }
 

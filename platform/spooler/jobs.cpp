@@ -32,10 +32,7 @@ DWORD StartJob(PrinterHandle& handle, const DOC_INFO_1W& doc, DWORD* jobId) {
     if (handle.job != nullptr) return ERROR_INVALID_PARAMETER;  // one document at a time
     PrinterRecord record;
     bool inMemory = false;
-    const DWORD loaded = WithStore([&](PrinterStore& store) {
-        inMemory = store.InMemory();
-        return store.Load(handle.printer, &record);
-    });
+    const DWORD loaded = ReadPrinter(handle.printer, &record, &inMemory);
     if (loaded != ERROR_SUCCESS) return loaded;
 
     auto job = std::make_unique<Job>();

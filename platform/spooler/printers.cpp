@@ -26,10 +26,10 @@ DWORD OpenByName(const std::u16string& name, ACCESS_MASK access, HANDLE* opened)
     auto handle = std::make_shared<PrinterHandle>();
     handle->printer = name;
     handle->administer = (access & kAdministerRights) != 0;
-    const DWORD status = WithStore([&](PrinterStore& store) {
-        PrinterRecord record;
+    PrinterRecord record;
+    const DWORD status = !handle->administer ? ReadPrinter(name, &record) : WithStore([&](PrinterStore& store) {
         if (const DWORD loaded = store.Load(name, &record); loaded != ERROR_SUCCESS) return loaded;
-        if (handle->administer && !MayAdminister(store, name)) return DWORD{ERROR_ACCESS_DENIED};
+        if (!MayAdminister(store, name)) return DWORD{ERROR_ACCESS_DENIED};
         return DWORD{ERROR_SUCCESS};
     });
     if (status == ERROR_SUCCESS) *opened = AddHandle(std::move(handle));

@@ -107,9 +107,22 @@ private:
     std::set<std::string> reported_;
 };
 
-// Runs `work` on the current store under the store lock and the store's hold.
+// Runs `work` on the current store under the store lock and the store's hold. The work
+// may change the store, so the printers read while handles are open are dropped first.
 template <typename Work>
 auto WithStore(Work&& work);
+
+// Reads of printers while printer handles are open (readcache.cpp). ReadPrinter is the
+// printer from the store, or as this process read it since a handle was opened; with
+// `inMemory`, whether it lives in the tests' in-memory store.
+DWORD ReadPrinter(const std::u16string& name, PrinterRecord* out, bool* inMemory = nullptr);
+// Drops what was read; the caller holds the store lock.
+void ForgetReadsLocked();
+// Printer handles opened and closed (the first open starts keeping reads, the last close
+// drops them), and every handle dropped at once.
+void NoteHandleOpened();
+void NoteHandleClosed();
+void NoteHandlesDropped();
 
 // The store lock and the current store (the folder store until a test switches it).
 std::mutex& StoreLock();
@@ -122,6 +135,7 @@ std::unique_ptr<PrinterStore> MakeFolderStore();
 template <typename Work>
 auto WithStore(Work&& work) {
     std::lock_guard guard(StoreLock());
+    ForgetReadsLocked();
     PrinterStore& store = CurrentStoreLocked();
     const Fd held = store.Hold();
     return work(store);

@@ -174,6 +174,11 @@ void AddQuorlCommands(CLI::App& app, CommandContext& ctx) {
 }
 
 void AddQuorlCommandsFor(CLI::App& app, CommandContext& ctx, const std::vector<std::string>& args) {
+    // `quorl --version` alone needs none of the commands.
+    if (args.size() == 2 && args[1] == "--version") {
+        AddProgramOptions(app, ctx);
+        return;
+    }
     if (args.size() > 1) {
         for (const CommandAdder& command : kCommands) {
             if (args[1] != command.name) continue;

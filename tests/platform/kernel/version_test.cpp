@@ -1,12 +1,19 @@
 // Version records read by path from the built driver libraries, which are never loaded.
+#include <elf.h>
+
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kernel_test_support.h"
+#include "qresources.h"
 #include "winbase.h"
 #include "winver.h"
 
@@ -148,6 +155,115 @@ TEST(VersionFiles, Errors) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(small, std::vector<BYTE>(size - 1, kByteSentinel));
     EXPECT_FALSE(GetFileVersionInfoW(ui.c_str(), 0, size, nullptr));
+}
+
+// The bytes of a file.
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A library file's headers as the damaged copies below change them (this is a little-endian
+// machine, as the files' byte order is).
+static_assert(std::endian::native == std::endian::little);
+struct LibraryImage {
+    std::vector<char> bytes;
+
+    Elf64_Ehdr& Header() { return *reinterpret_cast<Elf64_Ehdr*>(bytes.data()); }
+    Elf64_Shdr& Section(std::size_t index) {
+        return reinterpret_cast<Elf64_Shdr*>(bytes.data() + Header().e_shoff)[index];
+    }
+    // The section table entry of the resource section.
+    Elf64_Shdr& Resources() {
+        const Elf64_Shdr& names = Section(Header().e_shstrndx);
+        for (std::size_t i = 0; i < Header().e_shnum; ++i) {
+            if (std::strcmp(bytes.data() + names.sh_offset + Section(i).sh_name, QUORL_RESOURCE_SECTION) == 0)
+                return Section(i);
+        }
+        ADD_FAILURE() << "no resource section";
+        return Section(0);
+    }
+};
+
+// A library whose headers are damaged is not one; one whose resource section is gone or
+// empty has no resources. Nothing is read from outside the file.
+TEST(VersionFiles, DamagedLibraries) {
+    TempDir folder;
+    const std::vector<char> library = FileBytes(QUORLUI_PATH);
+    ASSERT_GT(library.size(), sizeof(Elf64_Ehdr));
+    struct Case {
+        const char* what;
+        std::function<void(LibraryImage&)> damage;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"cut inside the file header", [](LibraryImage& l) { l.bytes.resize(40); }, ERROR_BAD_FORMAT},
+        {"cut before its section table", [](LibraryImage& l) { l.bytes.resize(l.Header().e_shoff + 8); },
+         ERROR_BAD_FORMAT},
+        {"wrong magic", [](LibraryImage& l) { l.bytes[1] = 'X'; }, ERROR_BAD_FORMAT},
+        {"32-bit class", [](LibraryImage& l) { l.bytes[EI_CLASS] = ELFCLASS32; }, ERROR_BAD_FORMAT},
+        {"big-endian", [](LibraryImage& l) { l.bytes[EI_DATA] = ELFDATA2MSB; }, ERROR_BAD_FORMAT},
+        {"section table past the end", [](LibraryImage& l) { l.Header().e_shoff = l.bytes.size(); },
+         ERROR_BAD_FORMAT},
+        {"section table offset that wraps", [](LibraryImage& l) { l.Header().e_shoff = ~Elf64_Off{0} - 8; },
+         ERROR_BAD_FORMAT},
+        {"more sections than the file holds", [](LibraryImage& l) { l.Header().e_shnum = 0xFFF0; },
+         ERROR_BAD_FORMAT},
+        {"other section entry size", [](LibraryImage& l) { l.Header().e_shentsize = 40; }, ERROR_BAD_FORMAT},
+        {"names section out of range", [](LibraryImage& l) { l.Header().e_shstrndx = l.Header().e_shnum; },
+         ERROR_BAD_FORMAT},
+        {"names past the end", [](LibraryImage& l) { l.Section(l.Header().e_shstrndx).sh_size = l.bytes.size(); },
+         ERROR_BAD_FORMAT},
+        {"resources past the end", [](LibraryImage& l) { l.Resources().sh_offset = l.bytes.size() - 4; },
+         ERROR_BAD_FORMAT},
+        {"resources of a size that wraps", [](LibraryImage& l) { l.Resources().sh_size = ~Elf64_Xword{0}; },
+         ERROR_BAD_FORMAT},
+        {"resource section renamed",
+         [](LibraryImage& l) {
+             const Elf64_Shdr& names = l.Section(l.Header().e_shstrndx);
+             l.bytes[names.sh_offset + l.Resources().sh_name + 1] ^= 0x20;
+         },
+         ERROR_RESOURCE_DATA_NOT_FOUND},
+        {"resource name without its end",
+         [](LibraryImage& l) {
+             Elf64_Shdr& names = l.Section(l.Header().e_shstrndx);
+             Elf64_Shdr& resources = l.Resources();
+             names.sh_size = resources.sh_name + std::strlen(QUORL_RESOURCE_SECTION);
+         },
+         ERROR_RESOURCE_DATA_NOT_FOUND},
+        {"empty resource section", [](LibraryImage& l) { l.Resources().sh_size = 0; },
+         ERROR_RESOURCE_DATA_NOT_FOUND},
+        {"resources taking no room", [](LibraryImage& l) { l.Resources().sh_type = SHT_NOBITS; },
+         ERROR_RESOURCE_DATA_NOT_FOUND},
+        {"no section table", [](LibraryImage& l) { l.Header().e_shoff = 0; }, ERROR_RESOURCE_DATA_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryImage image{library};
+        c.damage(image);
+        const std::string path = folder.File("damaged.so");
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(image.bytes.data(),
+                                                                       static_cast<std::streamsize>(image.bytes.size()));
+        SetLastError(kErrorSentinel);
+        DWORD handle = kErrorSentinel;
+        EXPECT_EQ(GetFileVersionInfoSizeW(Wide(path).c_str(), &handle), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+// A library of more sections than its header can count keeps the count and the names'
+// index in its first section entry; its record reads as that of the library.
+TEST(VersionFiles, ExtendedSectionNumbering) {
+    TempDir folder;
+    LibraryImage image{FileBytes(QUORLUI_PATH)};
+    ASSERT_GT(image.bytes.size(), sizeof(Elf64_Ehdr));
+    image.Section(0).sh_size = image.Header().e_shnum;
+    image.Section(0).sh_link = image.Header().e_shstrndx;
+    image.Header().e_shnum = 0;
+    image.Header().e_shstrndx = SHN_XINDEX;
+    const std::string path = folder.File("extended.so");
+    std::ofstream(path, std::ios::binary).write(image.bytes.data(), static_cast<std::streamsize>(image.bytes.size()));
+    EXPECT_EQ(ReadRecord(Wide(path)), ReadRecord(Wide(QUORLUI_PATH)));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +351,71 @@ TEST_F(FolderStoreTest, ConcurrentValueChangesAreAllKept) {
     ASSERT_TRUE(qtest::FindPrinter(u"Card A", &wanted));
     EXPECT_EQ(wanted.data.size(), std::size_t{kThreads * kValues});
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Card A.json"});
+}
+
+// The one-byte binary value of the printer, as a handle reads it; -1 when it cannot be read.
+int ByteValue(HANDLE printer, const char* value) {
+    std::u16string name = spoolertest::U16(value);
+    DWORD type = 0xdeadbeef;
+    BYTE data[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+    DWORD needed = 0;
+    if (GetPrinterDataW(printer, name.data(), &type, data, sizeof data, &needed) != ERROR_SUCCESS) return -1;
+    EXPECT_EQ(type, DWORD{REG_BINARY});
+    EXPECT_EQ(needed, 1u);
+    EXPECT_EQ(data[1], 0xA5) << "only the value's byte is written";
+    return data[0];
+}
+
+// While a printer is open, what the store holds is read once: a change to its file made
+// elsewhere (another process) is seen once every handle has been closed, a change made
+// through this process at once, and a change never loses the other process's change.
+TEST_F(FolderStoreTest, PrintersAreReadOnceWhileOneIsOpen) {
+    ASSERT_EQ(AddPrinter(u"Card A"), DWORD{ERROR_SUCCESS});
+    BYTE one = 1;
+    std::u16string first = u"first";
+    {
+        Printer writer(u"Card A", PRINTER_ALL_ACCESS);
+        ASSERT_EQ(SetPrinterDataW(writer.get(), first.data(), REG_BINARY, &one, 1), DWORD{ERROR_SUCCESS});
+    }
+    const std::string file = File("Card A.json");
+    // Another process sets the value to `value` in the printer's file.
+    const auto changeElsewhere = [&file](int value) {
+        const auto text = ReadBytes(file);
+        ASSERT_TRUE(text.has_value());
+        nlohmann::json json = nlohmann::json::parse(text->begin(), text->end());
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", value);
+        json["data"]["first"]["hex"] = hex;
+        WriteText(file, json.dump(2));
+    };
+
+    std::optional<Printer> reader;
+    reader.emplace(u"Card A", PRINTER_ACCESS_USE);
+    ASSERT_TRUE(reader->ok()) << reader->error();
+    EXPECT_EQ(ByteValue(reader->get(), "first"), 1);
+    changeElsewhere(2);
+    EXPECT_EQ(ByteValue(reader->get(), "first"), 1) << "read again while the printer is open";
+    {
+        Printer second(u"Card A", PRINTER_ACCESS_USE);
+        EXPECT_EQ(ByteValue(second.get(), "first"), 1) << "read again through a second handle";
+    }
+
+    // A change here reads the file afresh under the store's lock and keeps the other change.
+    BYTE three = 3;
+    std::u16string other = u"other";
+    {
+        Printer writer(u"Card A", PRINTER_ALL_ACCESS);
+        ASSERT_EQ(SetPrinterDataW(writer.get(), other.data(), REG_BINARY, &three, 1), DWORD{ERROR_SUCCESS});
+    }
+    EXPECT_EQ(ByteValue(reader->get(), "other"), 3);
+    EXPECT_EQ(ByteValue(reader->get(), "first"), 2);
+
+    changeElsewhere(4);
+    EXPECT_EQ(ByteValue(reader->get(), "first"), 2);
+    reader.reset();
+    Printer reopened(u"Card A", PRINTER_ACCESS_USE);
+    EXPECT_EQ(ByteValue(reopened.get(), "first"), 4) << "every handle was closed in between";
+    EXPECT_EQ(ByteValue(reopened.get(), "other"), 3);
 }
 
 // 0 when full access follows the printer file's write permission, else the failing step.

@@ -93,8 +93,10 @@ class InstallTest(unittest.TestCase):
         deb = os.path.join(out, packages[0])
         depends = run("dpkg-deb", "-f", deb, "Depends").stdout
         print("Depends:", depends.strip())
-        for package in ["libpappl1", "libcups2", "libpng16-16", "libjpeg62-turbo", "libstdc++6", "libfreetype6", "libelf1", "libexif12", "libdeflate0"]:
+        for package in ["libpappl1", "libcups2", "libpng16-16", "libjpeg62-turbo", "libstdc++6", "libfreetype6", "libexif12", "libdeflate0"]:
             self.assertIn(package, depends)
+        # The platform reads library files' sections itself: no ELF library is needed.
+        self.assertNotIn("libelf", depends)
         files = run("dpkg-deb", "-c", deb).stdout
         for path in ["./usr/lib/quorl/quorldrv.so", "./usr/lib/quorl/quorl-app", "./usr/bin/quorl-app -> ",
                      "./usr/lib/systemd/system/quorl-app.service", "./usr/share/man/man1/quorl-app.1"]:

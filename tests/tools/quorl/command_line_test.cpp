@@ -194,6 +194,8 @@ TEST_F(CommandLineTest, OnlyTheNamedCommandRegisteredReadsLikeAllOfThem) {
         {"print", "-o", job, "--colour", "grey", c},
         {"print", "-o", job, "--halftone", "threshold", c, "--copies", "2"},
         {"print", "--version"},
+        {"--version"},
+        {"--version", "print"},
         {"print", "print", c},
     };
     int jobs = 0;
