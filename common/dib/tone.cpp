@@ -10,6 +10,7 @@
 
 #include "common/check.h"
 #include "common/dib/dib.h"
+#include "common/dib/tone_rows.h"
 
 namespace {
 
@@ -35,42 +36,141 @@ LONG ColorCountOf(const BITMAPINFOHEADER& header) {
     return LONG{1} << header.biBitCount;
 }
 
-// Bytes of a row the mapping takes at a time: eight 24-bit pixels, or 24 grey ones.
+// Bytes of a row the byte-by-byte mapping takes at a time: eight 24-bit pixels, or 24
+// grey ones.
 constexpr std::size_t kBlockBytes = 24;
-
-// The tables by the position of a byte in its pixel: blue, green, red.
-struct ChannelTables {
-    const ToneTable* byPosition[3];
-};
 
 // Maps one block, byte i through the table of its position i mod 3. The bytes are read
 // one by one and their results gathered into words, which keeps the loads and the
 // arithmetic of the loop in balance.
 template <std::size_t... I>
-void MapBlock(const ChannelTables& t, const BYTE* in, BYTE* out, std::index_sequence<I...>) {
+void MapBlock(const tonerows::ChannelTables& t, const BYTE* in, BYTE* out, std::index_sequence<I...>) {
     std::uint64_t words[3] = {0, 0, 0};
     ((words[I / 8] |= std::uint64_t{(*t.byPosition[I % 3])[in[I]]} << (8 * (I % 8))), ...);
     std::memcpy(out, words, kBlockBytes);
 }
 
+// The pair table: the entry at the two bytes' value as a WORD in memory holds their two
+// mapped bytes the same way, so that a row goes through at half a lookup per byte. It
+// (128 KiB) is the one block of the image operations larger than a row and lives for one
+// call only. Without the vector instructions the byte-by-byte mapping needs no more than
+// the scratch row but takes about 1.7 times as long on a card page (bench_dib,
+// AdjustIntensity), so the pairs are kept there for rows of one table; the vector mapping
+// beats both and needs no table beyond the 256 entries.
+constexpr std::size_t kPairWordBytes = 8;  // bytes of a row read and written at a time
+
+// The mapped pair of the two bytes at `in`, as it goes back to memory.
+WORD MapPair(const WORD* pairs, const BYTE* in) {
+    WORD pair;
+    std::memcpy(&pair, in, 2);
+    return pairs[pair];
+}
+
+// ---- Vector mapping ----
+// A table lookup of 32 bytes at once: each 16-entry piece of the table is looked up by
+// the low four bits of every byte (a byte shuffle), and the high four bits choose among
+// the sixteen results. A shuffle gives 0 for an index with bit 7 set, so piece k and piece
+// k + 8 share one result by looking up the bytes and the bytes with bit 7 flipped; bits
+// 4 ... 6 then choose among the eight by blends, which take bit 7 of each mask byte: the
+// bytes shifted left by 3, 2 and 1. Rows of three tables go by three vectors at a time:
+// the bytes of one position are blended together into one vector, looked up through
+// their table, and blended back.
+using V32 = char __attribute__((vector_size(32)));
+using V16 = char __attribute__((vector_size(16)));
+
+constexpr std::size_t kVectorBytes = 32;
+// Bytes of a 24-bit row the three-table mapping takes at a time: three vectors, after
+// which the position of a byte in its pixel comes round again.
+constexpr std::size_t kCycleBytes = 3 * kVectorBytes;
+
+// Bytes whose position in a vector is r mod 3 (bit 7 set), r = 0, 1, 2. A vector starting
+// at byte 32 j of a cycle has the bytes of position c at the places p with p mod 3 =
+// (c + j) mod 3, as 32 mod 3 = 2.
+constexpr auto kPlaces = [] {
+    std::array<std::array<BYTE, kVectorBytes>, 3> places{};
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t p = 0; p < kVectorBytes; ++p) places[r][p] = p % 3 == r ? 0x80 : 0x00;
+    }
+    return places;
+}();
+
+// 32 bytes from memory at `p`.
+[[gnu::target("avx2"), gnu::always_inline]] inline V32 LoadVector(const BYTE* p) {
+    V32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// 32 bytes to memory at `p`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreVector(BYTE* p, V32 v) { std::memcpy(p, &v, sizeof v); }
+
+// `b` where bit 7 of the mask byte is set, else `a`.
+[[gnu::target("avx2"), gnu::always_inline]] inline V32 Blend(V32 a, V32 b, V32 mask) {
+    return __builtin_ia32_pblendvb256(a, b, mask);
+}
+
+// The sixteen 16-entry pieces of a table, each in both halves of a vector, as the shuffle
+// looks up each half of its bytes in its own half of the table.
+struct VectorTable {
+    V32 pieces[16];
+};
+
+// Piece k of `t` (entries 16 k ... 16 k + 15) into both halves of `v.pieces[k]`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void FillVectorTable(const ToneTable& t, VectorTable& v) {
+    for (std::size_t k = 0; k < 16; ++k) {
+        std::memcpy(&v.pieces[k], t.data() + 16 * k, 16);
+        std::memcpy(reinterpret_cast<BYTE*>(&v.pieces[k]) + 16, t.data() + 16 * k, 16);
+    }
+}
+
+// The entries of pieces m and m + 8 for the bytes of `x` (`flipped`: the same bytes with
+// bit 7 flipped).
+[[gnu::target("avx2"), gnu::always_inline]] inline V32 LookupPieces(const VectorTable& t, std::size_t m, V32 x,
+                                                                    V32 flipped) {
+    return __builtin_ia32_pshufb256(t.pieces[m], x) | __builtin_ia32_pshufb256(t.pieces[m + 8], flipped);
+}
+
+// Each of the 32 bytes of `x` through the table.
+[[gnu::target("avx2"), gnu::always_inline]] inline V32 LookupVector(const VectorTable& t, V32 x) {
+    const V32 flipped = x ^ static_cast<char>(0x80);
+    const V32 bit6 = x + x;  // each byte shifted left by one
+    const V32 bit5 = bit6 + bit6;
+    const V32 bit4 = bit5 + bit5;
+    V32 quarters[4];
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < 4; ++q) {
+        quarters[q] = Blend(LookupPieces(t, 2 * q, x, flipped), LookupPieces(t, 2 * q + 1, x, flipped), bit4);
+    }
+    return Blend(Blend(quarters[0], quarters[1], bit5), Blend(quarters[2], quarters[3], bit5), bit6);
+}
+
+// Maps the 96 bytes of one cycle from `in` to `out` (which may be the same) through the
+// tables of the three positions: the bytes of each position are gathered from the three
+// vectors into one, looked up, and put back to their places.
+[[gnu::target("avx2"), gnu::always_inline]] inline void MapCycle(const VectorTable (&t)[3], const V32 (&places)[3],
+                                                                 const BYTE* in, BYTE* out) {
+    const V32 x0 = LoadVector(in), x1 = LoadVector(in + kVectorBytes), x2 = LoadVector(in + 2 * kVectorBytes);
+    const V32 m0 = LookupVector(t[0], Blend(Blend(x0, x1, places[1]), x2, places[2]));
+    const V32 m1 = LookupVector(t[1], Blend(Blend(x0, x1, places[2]), x2, places[0]));
+    const V32 m2 = LookupVector(t[2], Blend(Blend(x0, x1, places[0]), x2, places[1]));
+    StoreVector(out, Blend(Blend(m0, m1, places[1]), m2, places[2]));
+    StoreVector(out + kVectorBytes, Blend(Blend(m2, m0, places[1]), m1, places[2]));
+    StoreVector(out + 2 * kVectorBytes, Blend(Blend(m1, m2, places[1]), m0, places[2]));
+}
+
+}  // namespace
+
+namespace tonerows {
+
 // Maps one row of `bytes` bytes from `in` to `out`, which may be the same row: each block
 // is read before it is written.
-void MapRow(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes) {
+void MapRowByBytes(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes) {
     std::size_t i = 0;
     for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
         MapBlock(t, in + i, out + i, std::make_index_sequence<kBlockBytes>());
     }
     for (; i < bytes; ++i) out[i] = (*t.byPosition[i % 3])[in[i]];
 }
-
-// Pairs of bytes through one table, for when every byte of a row takes the same table:
-// the entry at the two bytes' value as a WORD in memory holds their two mapped bytes the
-// same way, so that a row goes through at half a lookup per byte. The table (128 KiB) is
-// the one block of the image operations larger than a row, and lives for one call only:
-// the byte-by-byte mapping needs no more than the scratch row but takes about 1.7 times
-// as long on a card page (bench_dib, AdjustIntensity), so it is kept for unequal tables.
-constexpr std::size_t kPairCount = 65536;
-constexpr std::size_t kPairWordBytes = 8;  // bytes of a row read and written at a time
 
 // Fills the pair table of `t`; mapping each byte of a WORD alone does not depend on the
 // byte order.
@@ -82,13 +182,6 @@ void BuildPairTable(const ToneTable& t, WORD* pairs) {
         const auto top = static_cast<WORD>(lows[high] << 8);
         for (unsigned low = 0; low < 256; ++low) row[low] = static_cast<WORD>(top | lows[low]);
     }
-}
-
-// The mapped pair of the two bytes at `in`, as it goes back to memory.
-WORD MapPair(const WORD* pairs, const BYTE* in) {
-    WORD pair;
-    std::memcpy(&pair, in, 2);
-    return pairs[pair];
 }
 
 // Maps one row of `bytes` bytes from `in` to `out` (which may be the same row) through
@@ -110,6 +203,41 @@ void MapRowByPairs(const ToneTable& t, const WORD* pairs, const BYTE* in, BYTE* 
     }
     for (std::size_t i = whole; i < bytes; ++i) out[i] = t[in[i]];
 }
+
+// The processor's answer, asked at each call.
+bool HaveVectorRows() { return __builtin_cpu_supports("avx2"); }
+
+// Maps one row of `bytes` bytes from `in` to `out` (which may be the same row): one table
+// 32 bytes at a time, three tables by cycles of 96; each step reads all its bytes before
+// it writes them. The bytes after the last whole step go through a block on the stack so
+// that no vector reaches past the row.
+[[gnu::target("avx2")]] void MapRowByVectors(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes) {
+    const bool oneTable = t.byPosition[0] == t.byPosition[1] && t.byPosition[1] == t.byPosition[2];
+    const std::size_t step = oneTable ? kVectorBytes : kCycleBytes;
+    const std::size_t whole = bytes - bytes % step;
+    BYTE block[kCycleBytes] = {};
+    std::memcpy(block, in + whole, bytes - whole);
+    if (oneTable) {
+        VectorTable table;
+        FillVectorTable(*t.byPosition[0], table);
+        for (std::size_t i = 0; i < whole; i += kVectorBytes) {
+            StoreVector(out + i, LookupVector(table, LoadVector(in + i)));
+        }
+        StoreVector(block, LookupVector(table, LoadVector(block)));
+    } else {
+        VectorTable tables[3];
+        for (std::size_t c = 0; c < 3; ++c) FillVectorTable(*t.byPosition[c], tables[c]);
+        V32 places[3];
+        for (std::size_t r = 0; r < 3; ++r) std::memcpy(&places[r], kPlaces[r].data(), sizeof places[r]);
+        for (std::size_t i = 0; i < whole; i += kCycleBytes) MapCycle(tables, places, in + i, out + i);
+        MapCycle(tables, places, block, block);
+    }
+    std::memcpy(out + whole, block, bytes - whole);
+}
+
+}  // namespace tonerows
+
+namespace {
 
 // First byte of window row `row` (counted from the last stored row), column `left`.
 BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
@@ -233,19 +361,21 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
     const DWORD height = std::min(source->bottom - source->top, destination->bottom - destination->top) + 1;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     // An 8-bit bitmap takes the red table for every byte, and so does a 24-bit one whose
-    // three tables are the same: such rows go by pairs, through a table that sits behind
-    // the scratch row in the same block.
+    // three tables are the same. Without the vector instructions such rows go by pairs,
+    // through a table that sits behind the scratch row in the same block.
     const bool oneTable = bytesPerPixel == 1 || (red == green && green == blue);
+    const bool vectors = tonerows::HaveVectorRows();
+    const bool byPairs = oneTable && !vectors;
     const std::size_t pairsAt = (rowBytes + alignof(WORD) - 1) / alignof(WORD) * alignof(WORD);
-    HeapPtr<BYTE> scratch = AllocArray<BYTE>(oneTable ? pairsAt + kPairCount * sizeof(WORD) : rowBytes);
+    HeapPtr<BYTE> scratch = AllocArray<BYTE>(byPairs ? pairsAt + tonerows::kPairCount * sizeof(WORD) : rowBytes);
     if (!scratch) return kDibNoMemory;
     WORD* pairs = nullptr;
-    if (oneTable) {
+    if (byPairs) {
         pairs = reinterpret_cast<WORD*>(scratch.get() + pairsAt);
-        BuildPairTable(red, pairs);
+        tonerows::BuildPairTable(red, pairs);
     }
-    const ChannelTables tables =
-        bytesPerPixel == 1 ? ChannelTables{{&red, &red, &red}} : ChannelTables{{&blue, &green, &red}};
+    const tonerows::ChannelTables tables =
+        oneTable ? tonerows::ChannelTables{{&red, &red, &red}} : tonerows::ChannelTables{{&blue, &green, &red}};
     // Window rows run from the last stored row down; a window mapped onto itself goes the
     // other way, in the order of memory, which the loads follow faster. Every other pair
     // keeps the window order, which the scratch row makes safe for any overlap.
@@ -258,10 +388,12 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
         BYTE* out = WindowRow(*destination, destination->top + y, bytesPerPixel);
         // A row mapped onto itself needs no copy.
         BYTE* to = in == out ? out : scratch.get();
-        if (oneTable) {
-            MapRowByPairs(red, pairs, in, to, rowBytes);
+        if (vectors) {
+            tonerows::MapRowByVectors(tables, in, to, rowBytes);
+        } else if (byPairs) {
+            tonerows::MapRowByPairs(red, pairs, in, to, rowBytes);
         } else {
-            MapRow(tables, in, to, rowBytes);
+            tonerows::MapRowByBytes(tables, in, to, rowBytes);
         }
         if (to != out) std::memcpy(out, to, rowBytes);
     }

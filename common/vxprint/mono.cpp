@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 
 #include "common/check.h"
 #include "common/dib/dib.h"
@@ -113,8 +115,92 @@ void GatherColumnBlock(const BYTE* bits, LONG rowBytes, LONG height, LONG b, BYT
     }
 }
 
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+#define QUORL_GATHER_VECTORS 1
+
+typedef char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Unsigned16 __attribute__((vector_size(16)));
+
+// The bytes of a and b taken in turn: 8-bit, 16-bit and 32-bit pieces of their low (`Low`)
+// and high halves.
+Bytes16 Low8(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+Bytes16 High8(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+Bytes16 Low16(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+}
+Bytes16 High16(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+}
+Bytes16 Low32(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+}
+Bytes16 High32(Bytes16 a, Bytes16 b) {
+    return __builtin_shufflevector(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+}
+
+// The columns of the sixteen blocks b0 ... b0 + 15 (which lie within every row), as
+// GatherColumnBlock gives them, block k's eight lines at block + 8 * k * lineBytes. For
+// each line byte, the sixteen bytes of each of its eight rows are rearranged so that a
+// vector holds two blocks' bytes of the eight rows, the lowest row first; then the top
+// bit of every byte, taken sixteen at once, is column c of both blocks, row by row, and
+// one doubling brings column c + 1 to the top.
+void GatherSixteenBlocks(const BYTE* bits, LONG rowBytes, LONG height, LONG b0, BYTE* block, LONG lineBytes) {
+    constexpr int kBlocks = 16;
+    for (LONG i = 0; i < lineBytes; ++i) {
+        const LONG top = height - 1 - 8 * i;  // the stored row of bit 7 of line byte i
+        Bytes16 a[8];  // a[j]: the row of bit j, 0 when past the first row
+        for (int j = 0; j < 8; ++j) {
+            const LONG row = top - (7 - j);
+            a[j] = Bytes16{};
+            if (row >= 0) std::memcpy(&a[j], bits + static_cast<std::ptrdiff_t>(row) * rowBytes + b0, sizeof a[j]);
+        }
+        Bytes16 pairs[8], quads[8];
+        for (int j = 0; j < 4; ++j) {
+            pairs[2 * j] = Low8(a[2 * j], a[2 * j + 1]);
+            pairs[2 * j + 1] = High8(a[2 * j], a[2 * j + 1]);
+        }
+        for (int h = 0; h < 2; ++h) {  // h: blocks 0-7 or 8-15
+            quads[4 * h] = Low16(pairs[h], pairs[2 + h]);
+            quads[4 * h + 1] = High16(pairs[h], pairs[2 + h]);
+            quads[4 * h + 2] = Low16(pairs[4 + h], pairs[6 + h]);
+            quads[4 * h + 3] = High16(pairs[4 + h], pairs[6 + h]);
+        }
+        for (int h = 0; h < 2; ++h) {
+            for (int half = 0; half < 2; ++half) {
+                const Bytes16 lowRows = quads[4 * h + half], highRows = quads[4 * h + 2 + half];
+                for (int side = 0; side < 2; ++side) {
+                    // Blocks k and k + 1, eight rows each.
+                    const int k = 8 * h + 4 * half + 2 * side;
+                    auto rows = reinterpret_cast<Unsigned16>(side == 0 ? Low32(lowRows, highRows) : High32(lowRows, highRows));
+                    BYTE* first = block + static_cast<std::ptrdiff_t>(8 * k) * lineBytes + i;
+                    BYTE* second = first + 8 * static_cast<std::ptrdiff_t>(lineBytes);
+                    for (int c = 0; c < vxprint::kBlockLines; ++c, rows += rows) {
+                        const int dots = __builtin_ia32_pmovmskb128(reinterpret_cast<Bytes16>(rows));
+                        first[c * lineBytes] = static_cast<BYTE>(dots);
+                        second[c * lineBytes] = static_cast<BYTE>(dots >> 8);
+                    }
+                }
+            }
+        }
+    }
+    static_assert(kBlocks == 16);
+}
+#endif
+
+// Blocks gathered before their lines are sent.
+#ifdef QUORL_GATHER_VECTORS
+constexpr LONG kGroupBlocks = 16;
+#else
+constexpr LONG kGroupBlocks = 1;
+#endif
+
 // Landscape: the pixel columns are the lines. Blank columns at the right are skipped only
-// in whole bytes of the row; a page without ink sends all of its columns as feeds.
+// in whole bytes of the row; a page without ink sends all of its columns as feeds. The
+// lines of kGroupBlocks blocks are built at a time into `block`.
 void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, LONG height, BYTE* block,
                  LONG lineBytes) {
     const LONG dataBytes = (width + 7) / 8;
@@ -125,9 +211,22 @@ void SendColumns(MonoLines& lines, const BYTE* bits, LONG rowBytes, LONG width, 
         if (used > 0) lastByte += used;
     }
     if (lastByte < 0) lastByte = dataBytes - 1;
-    for (LONG b = 0; b <= lastByte && lines.ok; ++b) {
-        GatherColumnBlock(bits, rowBytes, height, b, block, lineBytes);
-        for (int c = 0; c < vxprint::kBlockLines && lines.ok; ++c) HandleLine(lines, block + c * lineBytes, lineBytes);
+    const std::ptrdiff_t blockBytes = std::ptrdiff_t{vxprint::kBlockLines} * lineBytes;
+    for (LONG b0 = 0; b0 <= lastByte && lines.ok; b0 += kGroupBlocks) {
+        const LONG blocks = std::min(kGroupBlocks, lastByte + 1 - b0);
+#ifdef QUORL_GATHER_VECTORS
+        if (b0 + kGroupBlocks <= rowBytes) {
+            GatherSixteenBlocks(bits, rowBytes, height, b0, block, lineBytes);
+        } else
+#endif
+        {
+            for (LONG k = 0; k < blocks; ++k) GatherColumnBlock(bits, rowBytes, height, b0 + k, block + k * blockBytes, lineBytes);
+        }
+        for (LONG k = 0; k < blocks && lines.ok; ++k) {
+            for (int c = 0; c < vxprint::kBlockLines && lines.ok; ++c) {
+                HandleLine(lines, block + k * blockBytes + c * lineBytes, lineBytes);
+            }
+        }
     }
 }
 
@@ -172,11 +271,11 @@ BOOL SendMonoPage(PDEV* pdev) {
 
     const LONG rowBytes = static_cast<LONG>(OneBitRowBytes(width));
     const LONG columnBytes = (height + 7) / 8;
-    // Landscape lines are built eight at a time in one buffer for the page, taken before
-    // the first write so that a card without it sends nothing.
+    // Landscape lines are built a group of blocks at a time in one buffer for the page,
+    // taken before the first write so that a card without it sends nothing.
     HeapPtr<BYTE> columns;
     if (!portrait) {
-        columns = AllocArray<BYTE>(static_cast<SIZE_T>(vxprint::kBlockLines) * columnBytes);
+        columns = AllocArray<BYTE>(static_cast<SIZE_T>(kGroupBlocks) * vxprint::kBlockLines * columnBytes);
         if (!columns) return FALSE;
     }
 

@@ -66,9 +66,16 @@ PLATFORM_API BOOL EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color) {
     }
     RECTL area = *rect;
     if (!platform::engine::ClipToSurface(&area, view.width, view.height, nullptr)) return TRUE;
+    // A grey in 24 bits is one byte value throughout: every row is set, not copied.
+    const std::size_t bytesPerPixel = view.bitsPerPixel / 8;
+    if (view.bitsPerPixel == 24 && ((color ^ (color >> 8)) & 0xFFFF) == 0) {
+        const auto span = static_cast<std::size_t>(area.right - area.left) * 3;
+        const auto offset = static_cast<std::size_t>(area.left) * 3;
+        for (LONG y = area.top; y < area.bottom; ++y) std::memset(view.Row(y) + offset, int(color & 0xFF), span);
+        return TRUE;
+    }
     // 24- and 32-bit rows after the first are copies of its filled span.
     const BYTE* filled = nullptr;
-    const std::size_t bytesPerPixel = view.bitsPerPixel / 8;
     for (LONG y = area.top; y < area.bottom; ++y) {
         BYTE* row = view.Row(y);
         switch (view.bitsPerPixel) {

@@ -399,18 +399,26 @@ std::vector<BYTE> ModelMapped(const Page& page, const ToneTable& red, const Tone
     return out;
 }
 
-// Three equal tables (and any 8-bit page) go through the pair lookups, others byte by
-// byte; both give the plain mapping at widths around the eight bytes taken at a time, in
-// place and from another bitmap.
+// Intensity tables for the mapping tests, and sets of them for the three channels.
+struct IntensityTables {
+    ToneTable bright, dark, identity = Identity();
+    IntensityTables() {
+        BuildIntensityTable(bright, 30);
+        BuildIntensityTable(dark, -45);
+    }
+};
+
+struct Tables {
+    const char* what;
+    const ToneTable *red, *green, *blue;
+};
+
+// Three equal tables (and any 8-bit page) go through one table's lookups (vectors, or
+// pairs without them), others through three; all give the plain mapping at widths around
+// the bytes taken at a time, in place and from another bitmap.
 TEST(MapChannelsTest, EqualAndUnequalTablesGiveThePlainMapping) {
-    ToneTable bright, dark;
-    BuildIntensityTable(bright, 30);
-    BuildIntensityTable(dark, -45);
-    const ToneTable identity = Identity();
-    struct Tables {
-        const char* what;
-        const ToneTable *red, *green, *blue;
-    };
+    const IntensityTables it;
+    const ToneTable &bright = it.bright, &dark = it.dark, &identity = it.identity;
     const Tables tables[] = {
         {"equal", &bright, &bright, &bright},
         {"red differs", &dark, &bright, &bright},
@@ -443,6 +451,50 @@ TEST(MapChannelsTest, EqualAndUnequalTablesGiveThePlainMapping) {
                     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
                   }
                 }
+            }
+        }
+    }
+}
+
+// Rows at odd strides, so that they start at every address alignment, and windows that
+// start a column in: mapped in place, and one column on within the same bitmap, where each
+// row goes through the scratch row. Every window byte comes out through its channel's table
+// from the original bytes, and nothing outside the destination window changes.
+TEST(MapChannelsTest, OddStridesAndShiftedWindowsGiveThePlainMapping) {
+    const IntensityTables it;
+    const Tables tables[] = {{"equal", &it.bright, &it.bright, &it.bright},
+                             {"unequal", &it.dark, &it.bright, &it.identity}};
+    constexpr DWORD kHeight = 3;
+    for (const Tables& t : tables) {
+        for (LONG width : {12L, 37L, 982L}) {
+            for (const bool shifted : {false, true}) {
+                qtest::Reset();
+                Page page(width, kHeight, 24);
+                const DWORD stride = 3 * static_cast<DWORD>(width) + 5;  // odd, and longer than the row
+                page.bytes.resize(std::size_t{stride} * kHeight);
+                for (std::size_t i = 0; i < page.bytes.size(); ++i) page.bytes[i] = static_cast<BYTE>(i * 151 + 7);
+                const std::vector<BYTE> original = page.bytes;
+                BitmapView from, to;
+                ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &from), kDibOk);
+                ASSERT_EQ(MakeBitmapView(&page.header, page.bits(), &to), kDibOk);
+                from.bits = to.bits = page.bits();
+                from.stride = to.stride = stride;
+                from.left = to.left = 1;
+                if (shifted) to.left = 2;
+                EXPECT_EQ(MapChannels(*t.red, *t.green, *t.blue, &from, &to), kDibOk);
+                std::vector<BYTE> expected = original;
+                const std::size_t pixels = static_cast<std::size_t>(width) - to.left;
+                const ToneTable* byPosition[3] = {t.blue, t.green, t.red};
+                for (std::size_t r = 0; r < kHeight; ++r) {
+                    for (std::size_t i = 0; i < 3 * pixels; ++i) {
+                        expected[r * stride + 3 * to.left + i] = (*byPosition[i % 3])[original[r * stride + 3 + i]];
+                    }
+                }
+                EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(expected))
+                    << t.what << ", width " << width << (shifted ? ", shifted a column" : ", in place");
+                FreeBitmapView(&from);
+                FreeBitmapView(&to);
+                EXPECT_EQ(qtest::OutstandingAllocations(), 0);
             }
         }
     }

@@ -146,16 +146,22 @@ TEST_F(MonoTest, SendMonoPage_RoundTripPrintsEveryDot) {
         SHORT orientation;
         LONG width;
         LONG height;
+        bool dense;  // ink everywhere instead of bands
     };
     std::mt19937 random(7);
-    for (const Shape& shape : {Shape{DMORIENT_PORTRAIT, 560, 982}, Shape{DMORIENT_LANDSCAPE, 982, 560},
-                               Shape{DMORIENT_PORTRAIT, 37, 700}, Shape{DMORIENT_LANDSCAPE, 700, 37}}) {
+    // Landscape columns are gathered sixteen bytes of a row at a time where the row has
+    // them: wide pages with short last line bytes, rows ending within such a group, and
+    // ink in every column show that every dot lands in its line.
+    for (const Shape& shape : {Shape{DMORIENT_PORTRAIT, 560, 982, false}, Shape{DMORIENT_LANDSCAPE, 982, 560, false},
+                               Shape{DMORIENT_PORTRAIT, 37, 700, false}, Shape{DMORIENT_LANDSCAPE, 700, 37, false},
+                               Shape{DMORIENT_LANDSCAPE, 982, 560, true}, Shape{DMORIENT_LANDSCAPE, 300, 203, true},
+                               Shape{DMORIENT_LANDSCAPE, 128, 5, true}, Shape{DMORIENT_LANDSCAPE, 129, 17, true}}) {
         Page page = Page::Mono(shape.width, shape.height);
         // Bands of ink between long blank stretches, so that feeds are flushed too.
         for (LONG y = 0; y < shape.height; ++y) {
             for (LONG x = 0; x < shape.width; ++x) {
                 const LONG line = shape.orientation == DMORIENT_PORTRAIT ? y : x;
-                if (line % 300 < 40 && random() % 5 == 0) page.SetDot(x, y);
+                if ((shape.dense || line % 300 < 40) && random() % 5 == 0) page.SetDot(x, y);
             }
         }
         UsePage(page);
