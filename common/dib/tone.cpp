@@ -77,6 +77,7 @@ WORD MapPair(const WORD* pairs, const BYTE* in) {
 // their table, and blended back.
 using V32 = char __attribute__((vector_size(32)));
 using V16 = char __attribute__((vector_size(16)));
+using U32 = unsigned char __attribute__((vector_size(32)));  // for sums that wrap round
 
 constexpr std::size_t kVectorBytes = 32;
 // Bytes of a 24-bit row the three-table mapping takes at a time: three vectors, after
@@ -133,21 +134,19 @@ struct VectorTable {
 // Each of the 32 bytes of `x` through the table.
 [[gnu::target("avx2"), gnu::always_inline]] inline V32 LookupVector(const VectorTable& t, V32 x) {
     const V32 flipped = x ^ static_cast<char>(0x80);
-    // Each byte shifted left by one, two and three bits (as unsigned bytes, which wrap).
-    using Unsigned32 = unsigned char __attribute__((vector_size(32)));
-    const auto once = reinterpret_cast<Unsigned32>(x) + reinterpret_cast<Unsigned32>(x);
-    const auto twice = once + once;
-    const auto bit6 = reinterpret_cast<V32>(once);
-    const auto bit5 = reinterpret_cast<V32>(twice);
-    const auto bit4 = reinterpret_cast<V32>(twice + twice);
+    const U32 bytes = reinterpret_cast<U32>(x);
+    const U32 bit6 = bytes + bytes;  // each byte shifted left by one
+    const U32 bit5 = bit6 + bit6;
+    const U32 bit4 = bit5 + bit5;
     V32 quarters[4];
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < 4; ++q) {
-        quarters[q] = Blend(LookupPieces(t, 2 * q, x, flipped), LookupPieces(t, 2 * q + 1, x, flipped), bit4);
+        quarters[q] = Blend(LookupPieces(t, 2 * q, x, flipped), LookupPieces(t, 2 * q + 1, x, flipped),
+                            reinterpret_cast<V32>(bit4));
     }
-    const V32 low = Blend(quarters[0], quarters[1], bit5);
-    const V32 high = Blend(quarters[2], quarters[3], bit5);
-    return Blend(low, high, bit6);
+    const V32 low = Blend(quarters[0], quarters[1], reinterpret_cast<V32>(bit5));
+    const V32 high = Blend(quarters[2], quarters[3], reinterpret_cast<V32>(bit5));
+    return Blend(low, high, reinterpret_cast<V32>(bit6));
 }
 
 // Maps the 96 bytes of one cycle from `in` to `out` (which may be the same) through the
