@@ -152,6 +152,15 @@ void BM_AdjustIntensity(benchmark::State& state) {
     TimeOnRestoredPage(state, page, [&] { AdjustIntensity(30, 30, 30, &page.header, page.bytes.data()); });
 }
 
+// The preview's contrast curves, built at each call as the interface driver builds them:
+// one value for the three channels, as the adjustments page gives it, or three values,
+// which map the bytes of each position through a table of their own.
+template <LONG kRed, LONG kGreen, LONG kBlue>
+void BM_AdjustContrastPreview(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    TimeOnRestoredPage(state, page, [&] { AdjustContrastPreview(kRed, kGreen, kBlue, &page.header, page.bytes.data()); });
+}
+
 void CardPages(benchmark::internal::Benchmark* b) {
     b->Args({982, 560})->Args({560, 982})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 }
@@ -167,6 +176,8 @@ BENCHMARK(BM_DiffuseToFourLevels)->Name("DiffuseToFourLevels")->Apply(CardPages)
 BENCHMARK(BM_Rotate180Color)->Name("Rotate180Color")->Apply(CardPages);
 BENCHMARK(BM_Rotate180Mono)->Name("Rotate180Mono")->Apply(CardPages);
 BENCHMARK(BM_AdjustIntensity)->Name("AdjustIntensity")->Apply(CardPages);
+BENCHMARK(BM_AdjustContrastPreview<30, 30, 30>)->Name("AdjustContrastPreview")->Apply(CardPages);
+BENCHMARK(BM_AdjustContrastPreview<20, 30, 40>)->Name("AdjustContrastPreview/three_curves")->Apply(CardPages);
 
 }  // namespace
 

@@ -244,6 +244,26 @@ bool HaveVectorRows() { return __builtin_cpu_supports("avx2"); }
 
 namespace {
 
+// The tables of the three channels' values through `build`, each value's table built once
+// (the adjustments give all three the same value, and a contrast curve takes a power per
+// entry).
+void BuildChannelTables(void (*build)(ToneTable&, LONG), LONG red, LONG green, LONG blue, ToneTable& redTable,
+                        ToneTable& greenTable, ToneTable& blueTable) {
+    build(redTable, red);
+    if (green == red) {
+        greenTable = redTable;
+    } else {
+        build(greenTable, green);
+    }
+    if (blue == red) {
+        blueTable = redTable;
+    } else if (blue == green) {
+        blueTable = greenTable;
+    } else {
+        build(blueTable, blue);
+    }
+}
+
 // First byte of window row `row` (counted from the last stored row), column `left`.
 BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
     const std::size_t stored = static_cast<std::size_t>(view.header->biHeight) - 1 - row;
@@ -409,9 +429,7 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
 // one) or that the view cannot be made for stays as it is.
 void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* data) {
     ToneTable redTable, greenTable, blueTable;
-    BuildIntensityTable(redTable, red);
-    BuildIntensityTable(greenTable, green);
-    BuildIntensityTable(blueTable, blue);
+    BuildChannelTables(BuildIntensityTable, red, green, blue, redTable, greenTable, blueTable);
     BitmapView view;
     if (MakeBitmapView(header, data, &view) != kDibOk) return;
     MapChannels(redTable, greenTable, blueTable, &view, &view);  // a refused page goes on unchanged
@@ -422,9 +440,7 @@ void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, 
 // header and colour table; the result of the mapping.
 int AdjustContrastPreview(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* pixels) {
     ToneTable redTable, greenTable, blueTable;
-    BuildContrastCurve(redTable, red);
-    BuildContrastCurve(greenTable, green);
-    BuildContrastCurve(blueTable, blue);
+    BuildChannelTables(BuildContrastCurve, red, green, blue, redTable, greenTable, blueTable);
     BitmapView view;
     if (const int code = MakeBitmapView(header, pixels, &view); code != kDibOk) return code;
     const int code = MapChannels(redTable, greenTable, blueTable, &view, &view);
