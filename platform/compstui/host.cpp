@@ -196,3 +196,11 @@ SHEETHOST_API bool SheetHostOk(HSHEET sheet) {
 SHEETHOST_API bool SheetHostCancel(HSHEET sheet) {
     return OnSheet(sheet, [](Sheet& s) { return compstui::Cancel(s); });
 }
+
+// Every call above, for a program that looks the library up when it first needs it.
+extern "C" SHEETHOST_API const SheetHostCalls* SheetHostGetCalls() {
+    static constexpr SheetHostCalls kCalls{&SheetHostSetOpenHandler, &SheetHostWaitForSheet, &SheetHostDescribe,
+                                           &SheetHostSelect,         &SheetHostPress,        &SheetHostAbout,
+                                           &SheetHostHelp,           &SheetHostOk,           &SheetHostCancel};
+    return &kCalls;
+}

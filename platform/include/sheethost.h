@@ -82,3 +82,21 @@ SHEETHOST_API bool SheetHostHelp(HSHEET sheet, int item, SheetHostHelpRequest* s
 SHEETHOST_API bool SheetHostOk(HSHEET sheet);
 // Cancel: the sheet ends with CPSUI_CANCEL.
 SHEETHOST_API bool SheetHostCancel(HSHEET sheet);
+
+// The calls above as one table, for a program that loads the property sheet library only
+// when it first works a sheet (LoadLibraryW(L"compstui.dll"), then GetProcAddress of
+// SHEETHOST_CALLS_NAME) rather than with every run.
+struct SheetHostCalls {
+    decltype(&SheetHostSetOpenHandler) setOpenHandler;
+    decltype(&SheetHostWaitForSheet) waitForSheet;
+    decltype(&SheetHostDescribe) describe;
+    decltype(&SheetHostSelect) select;
+    decltype(&SheetHostPress) press;
+    decltype(&SheetHostAbout) about;
+    decltype(&SheetHostHelp) help;
+    decltype(&SheetHostOk) ok;
+    decltype(&SheetHostCancel) cancel;
+};
+#define SHEETHOST_CALLS_NAME "SheetHostGetCalls"
+extern "C" SHEETHOST_API const SheetHostCalls* SheetHostGetCalls();
+using PFN_SheetHostGetCalls = const SheetHostCalls* (*)();

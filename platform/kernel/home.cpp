@@ -145,8 +145,8 @@ std::string LibraryFolder() {
     if (dladdr(reinterpret_cast<void*>(&GetWindowsDirectoryW), &info) == 0 || info.dli_fname == nullptr) {
         return "/nonexistent";
     }
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(info.dli_fname, nullptr), &std::free);
-    std::string path = resolved ? resolved.get() : info.dli_fname;
+    std::string path = ResolvedPath(info.dli_fname);
+    if (path.empty()) path = info.dli_fname;
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }

@@ -38,6 +38,9 @@ std::string QuorlHome();
 // "." and ".." are resolved and never climb above the drive's folder. A path without a
 // drive is returned as it is.
 std::string MapDrivePath(std::string_view path);
+// The path of an existing file or folder with its links, "." and ".." resolved; empty when
+// there is none (resolvedpath.cpp).
+std::string ResolvedPath(const std::string& path);
 // The folder of the platform library itself (its links resolved), where the build puts the
 // platform's programs, its own modules (the property sheet library) and the driver's
 // files; nothing else is searched for programs and modules named without a folder.

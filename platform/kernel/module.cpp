@@ -49,10 +49,7 @@ PFN_DllMain EntryPoint(void* handle) {
 }
 
 // The path made canonical (links and dots resolved), or empty when there is no such file.
-std::string CanonicalPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
+std::string CanonicalPath(const std::string& path) { return platform::ResolvedPath(path); }
 
 // The platform's own modules that callers load by name, and their files in the platform's
 // folder. Only these names are known; nothing is searched.

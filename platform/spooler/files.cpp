@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kernel/internal.h"
+
 namespace platform::spooler {
 
 Fd::~Fd() {
@@ -63,14 +65,10 @@ bool MakeFolders(const std::string& folder, unsigned mode) {
     return true;
 }
 
-// realpath of the path, else of its folder with the name put back.
+// The resolved path, else its folder resolved with the name put back.
 std::string CanonicalPath(const std::string& path) {
-    const auto resolve = [](const std::string& p) -> std::string {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(p.c_str(), nullptr), &std::free);
-        return real != nullptr ? std::string(real.get()) : std::string();
-    };
-    if (std::string real = resolve(path); !real.empty()) return real;
-    const std::string folder = resolve(FolderOf(path));
+    if (std::string real = ResolvedPath(path); !real.empty()) return real;
+    const std::string folder = ResolvedPath(FolderOf(path));
     if (folder.empty()) return path;
     return (folder == "/" ? "" : folder) + "/" + NameOf(path);
 }

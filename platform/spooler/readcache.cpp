@@ -2,11 +2,14 @@
 //
 // A job asks the store for its printer many times over (the host for its port and values,
 // each driver for its record, driver name and data). While at least one printer handle is
-// open, a printer is read from the store once and later reads get that record. Every use of
-// the store that may change it (WithStore) drops what was read, so a change made in this
-// process is seen at once; a change made by another process is seen once every handle of
-// this one has been closed. A change is always read, made and saved fresh under the store's
-// lock, so no other process's change is lost by it.
+// open, a printer is read from the store once and later reads get that record, for at most
+// kReadsKeptFor. Every use of the store that may change it (WithStore) drops what was read,
+// so a change made in this process is seen at once; a change made by another process is seen
+// once every handle of this one has been closed, or when the record read has grown old (a
+// program that always has a printer open, a printer application, sees it all the same). A
+// change is always read, made and saved fresh under the store's lock, so no other process's
+// change is lost by it.
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,9 +20,21 @@
 namespace platform::spooler {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long a printer read is served again: far longer than a job's reads of it take, short
+// enough that a change made elsewhere reaches a program that keeps printers open.
+constexpr Clock::duration kReadsKeptFor = std::chrono::seconds(1);
+
+struct ReadPrinterOutcome {
+    DWORD status = ERROR_SUCCESS;
+    PrinterRecord record;
+    Clock::time_point readAt;
+};
+
 struct ReadCache {
     int openHandles = 0;
-    std::map<std::u16string, std::pair<DWORD, PrinterRecord>> printers;  // Load's outcome, by name
+    std::map<std::u16string, ReadPrinterOutcome> printers;  // Load's outcome, by name
     bool inMemory = false;  // the store the records came from is the tests' in-memory one
 };
 
@@ -37,10 +52,14 @@ void ForgetReadsLocked() { Cache().printers.clear(); }
 DWORD ReadPrinter(const std::u16string& name, PrinterRecord* out, bool* inMemory) {
     std::lock_guard guard(StoreLock());
     ReadCache& cache = Cache();
+    const Clock::time_point now = Clock::now();
     if (const auto it = cache.printers.find(name); it != cache.printers.end()) {
-        if (it->second.first == ERROR_SUCCESS) *out = it->second.second;
-        if (inMemory != nullptr) *inMemory = cache.inMemory;
-        return it->second.first;
+        if (now - it->second.readAt < kReadsKeptFor) {
+            if (it->second.status == ERROR_SUCCESS) *out = it->second.record;
+            if (inMemory != nullptr) *inMemory = cache.inMemory;
+            return it->second.status;
+        }
+        cache.printers.erase(it);
     }
     PrinterStore& store = CurrentStoreLocked();
     const Fd held = store.Hold();
@@ -49,7 +68,7 @@ DWORD ReadPrinter(const std::u16string& name, PrinterRecord* out, bool* inMemory
     if (inMemory != nullptr) *inMemory = store.InMemory();
     if (cache.openHandles > 0) {
         cache.inMemory = store.InMemory();
-        cache.printers.emplace(name, std::make_pair(status, record));
+        cache.printers.emplace(name, ReadPrinterOutcome{status, record, now});
     }
     if (status == ERROR_SUCCESS) *out = std::move(record);
     return status;

@@ -10,6 +10,20 @@
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
+// The largest picture of a one-card job that is made when it is asked for. Up to a card's
+// size (982 x 560, in any format) the thread's start, its heap and its end cost more than
+// decoding beside the drivers' set-up saves (about 0.3 ms a job here); a camera photo of
+// 12 megapixels gains a little from the thread.
+constexpr long kMadeWhenAskedPixels = 1024 * 1024;
+
+// Whether the job's one card is made when it is asked for rather than on a thread of its
+// own (see kMadeWhenAskedPixels).
+bool MadeWhenAsked(const std::vector<JobPicture>& pictures) {
+    if (pictures.size() != 1 || pictures.front().info.pages != 1) return false;
+    const ImageInfo& info = pictures.front().info;
+    return info.format != ImageFormat::Pdf && info.width > 0 && info.height > 0 &&
+           info.width * info.height <= kMadeWhenAskedPixels;
+}
 
 // A PDF page rendered at the resolution that makes it the placement's size dot for dot,
 // and the placement of the rendered pixels. False with the reason.
@@ -63,9 +77,10 @@ bool LookAt(const std::string& path, JobPicture* picture, std::string* error) {
 }
 
 CardPictures::CardPictures(std::vector<JobPicture> pictures, const PrintRequest& request)
-    : pictures_(std::move(pictures)), fit_(request.fit), resample_(request.resample), dots_(request.dots) {
+    : pictures_(std::move(pictures)), fit_(request.fit), resample_(request.resample), dots_(request.dots),
+      madeWhenAsked_(MadeWhenAsked(pictures_)) {
     options_.autorotate = request.autorotate;
-    thread_ = std::thread([this] { Run(); });
+    if (!madeWhenAsked_) thread_ = std::thread([this] { Run(); });
 }
 
 CardPictures::~CardPictures() {
@@ -74,7 +89,7 @@ CardPictures::~CardPictures() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void CardPictures::SetPage(const PageGeometry& page) {
@@ -87,6 +102,8 @@ void CardPictures::SetPage(const PageGeometry& page) {
 }
 
 CardPicture* CardPictures::Next() {
+    // The one card is made here, the first time it is asked for.
+    if (madeWhenAsked_ && !finished_) Run();
     std::unique_lock guard(lock_);
     changed_.wait(guard, [this] { return made_ > taken_ || finished_; });
     if (made_ == taken_) return nullptr;

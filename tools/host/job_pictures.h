@@ -1,7 +1,8 @@
 // job_pictures.h — the pictures of a job: looked at before the job, then made ready card by
 // card (read, decoded, placed on the page, scaled by nearest pixel when asked) on a thread
 // of their own, at most a few cards ahead of the one the driver is sending, so that reading
-// and decoding the next picture overlaps the driver's work on this one.
+// and decoding the next picture overlaps the driver's work on this one. A job of one small
+// picture makes its card when it is asked for, on the caller's thread.
 #pragma once
 
 #include <condition_variable>
@@ -83,6 +84,7 @@ private:
     const Fit fit_;
     const Resample resample_;
     const bool dots_;
+    const bool madeWhenAsked_;  // no thread: Next makes the one card
     DecodeOptions options_;
     ByteBuffer bytes_;  // the file being decoded; keeps its memory from card to card
 

@@ -107,13 +107,20 @@ bool ListPrinters(std::vector<std::u16string>* names, std::string* error) {
 }
 
 bool DefaultPrinterName(std::u16string* name, std::string* error) {
-    DWORD size = 0;
-    if (GetDefaultPrinterW(nullptr, &size) == FALSE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // A buffer that holds every printer name, so that one call (one look at the store) does;
+    // the size it asks for is taken should the spooler's names ever be longer.
+    DWORD size = kMaxPrinterNameUnits + 1;
+    std::u16string buffer(size, u'\0');
+    BOOL found = GetDefaultPrinterW(buffer.data(), &size);
+    if (found == FALSE && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        buffer.assign(size, u'\0');
+        found = GetDefaultPrinterW(buffer.data(), &size);
+    }
+    if (found == FALSE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         *error = "there is no printer; add one with \"quorl printer add\"";
         return false;
     }
-    std::u16string buffer(size, u'\0');
-    if (size == 0 || GetDefaultPrinterW(buffer.data(), &size) == FALSE) {
+    if (found == FALSE || size == 0 || size > buffer.size()) {
         *error = "cannot read the default printer: " + ErrorText(GetLastError());
         return false;
     }

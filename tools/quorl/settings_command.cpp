@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "options.h"
 #include "printers.h"
+#include "sheet_calls.h"
 #include "sheet_terminal.h"
 #include "ui_driver.h"
 #include "uihost.h"
@@ -82,15 +83,15 @@ bool EditDefaults(const SettingsArguments& args, CommandContext& ctx, std::strin
             }
             if (args.show) {
                 SheetHostView view;
-                SheetHostDescribe(sheet, &view);
+                SheetCalls()->describe(sheet, &view);
                 PrintSheet(view, ctx.out);
-                SheetHostCancel(sheet);
+                SheetCalls()->cancel(sheet);
                 return;
             }
             if (ApplyAssignments(sheet, args.assignments, &choiceError)) {
-                SheetHostOk(sheet);
+                SheetCalls()->ok(sheet);
             } else {
-                SheetHostCancel(sheet);
+                SheetCalls()->cancel(sheet);
             }
         },
         [&] { outcome = EditPrintingDefaults(ui, printer, error); });
@@ -282,13 +283,13 @@ bool Properties(const SettingsArguments& args, CommandContext& ctx, std::string*
                 return;
             }
             SheetHostView view;
-            SheetHostDescribe(sheet, &view);
+            SheetCalls()->describe(sheet, &view);
             PrintSheet(view, ctx.out);
-            if (args.configure && !view.items.empty()) SheetHostPress(sheet, view.items.front().item);
+            if (args.configure && !view.items.empty()) SheetCalls()->press(sheet, view.items.front().item);
             if (args.cancel) {
-                SheetHostCancel(sheet);
+                SheetCalls()->cancel(sheet);
             } else {
-                SheetHostOk(sheet);
+                SheetCalls()->ok(sheet);
             }
         },
         [&] { outcome = EditPrinterProperties(ui, printer, error); });

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "sheet_calls.h"
 #include "started_programs.h"
 #include "uihost.h"
 #include "winuser.h"
@@ -81,7 +82,7 @@ std::optional<LONG> FindChoice(const SheetHostItem& item, const std::string& giv
 
 SheetHostView View(HSHEET sheet) {
     SheetHostView view;
-    SheetHostDescribe(sheet, &view);
+    SheetCalls()->describe(sheet, &view);
     return view;
 }
 
@@ -96,7 +97,7 @@ bool Choose(HSHEET sheet, const SheetHostView& view, const std::string& itemText
     }
     const std::optional<LONG> choice = FindChoice(*item, valueText, error);
     if (!choice) return false;
-    if (!SheetHostSelect(sheet, item->item, *choice)) {
+    if (!SheetCalls()->select(sheet, item->item, *choice)) {
         *error = WideToUtf8(item->name) + ": cannot be changed here";
         return false;
     }
@@ -175,22 +176,22 @@ void RunSheetOnTerminal(HSHEET sheet, std::istream& in, std::ostream& out) {
         std::string error;
         const SheetHostView view = View(sheet);
         if (word == "ok") {
-            if (SheetHostOk(sheet)) return;
+            if (SheetCalls()->ok(sheet)) return;
             out << "the sheet did not take OK\n";
         } else if (word == "cancel") {
-            SheetHostCancel(sheet);
+            SheetCalls()->cancel(sheet);
             return;
         } else if (word == "?" || word.empty()) {
             PrintSheet(view, out);
         } else if (word == "about") {
             std::thread user(UseAboutBox, std::ref(in), std::ref(out));
-            SheetHostAbout(sheet);
+            SheetCalls()->about(sheet);
             user.join();
         } else if (word == "help") {
             const SheetHostItem* item = FindItem(view, rest, &error);
             // The help viewer opens the topic the sheet asks for.
             SheetHostHelpRequest shown;
-            if (item != nullptr && !SheetHostHelp(sheet, item->item, &shown)) {
+            if (item != nullptr && !SheetCalls()->help(sheet, item->item, &shown)) {
                 error = "no help for " + WideToUtf8(item->name);
             } else if (item != nullptr) {
                 WinHelpW(nullptr, shown.file.c_str(), HELP_CONTEXT, shown.topic);
@@ -198,7 +199,7 @@ void RunSheetOnTerminal(HSHEET sheet, std::istream& in, std::ostream& out) {
         } else if (const SheetHostItem* item = FindItem(view, word, &error); item != nullptr) {
             if (item->type == "pushbutton") {
                 // A program the button starts shares this terminal: the sheet waits for it.
-                if (!SheetHostPress(sheet, item->item)) error = WideToUtf8(item->name) + " cannot be pressed here";
+                if (!SheetCalls()->press(sheet, item->item)) error = WideToUtf8(item->name) + " cannot be pressed here";
                 WaitForStartedPrograms();
             } else if (rest.empty()) {
                 error = "give a choice for " + WideToUtf8(item->name);
@@ -208,7 +209,7 @@ void RunSheetOnTerminal(HSHEET sheet, std::istream& in, std::ostream& out) {
         }
         if (!error.empty()) out << error << "\n";
     }
-    SheetHostCancel(sheet);
+    SheetCalls()->cancel(sheet);
 }
 
 TerminalRequests::TerminalRequests(std::ostream& out) {
@@ -227,8 +228,14 @@ TerminalRequests::TerminalRequests(std::ostream& out) {
 TerminalRequests::~TerminalRequests() { uihost::SetRequestHandler(nullptr); }
 
 void WithSheetUser(std::function<void(HSHEET)> user, const std::function<void()>& show) {
-    SheetHostSetOpenHandler(
+    const SheetHostCalls* calls = SheetCalls();
+    // Without the library no sheet comes up, and showing one says why.
+    if (calls == nullptr) {
+        show();
+        return;
+    }
+    calls->setOpenHandler(
         [](HSHEET sheet, void* context) { (*static_cast<std::function<void(HSHEET)>*>(context))(sheet); }, &user);
     show();
-    SheetHostSetOpenHandler(nullptr, nullptr);
+    calls->setOpenHandler(nullptr, nullptr);
 }

@@ -2,7 +2,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +97,37 @@ TEST_F(Modules, LoadLibrary_SharesTheModuleAndAttachesAndDetachesOnce) {
     EXPECT_FALSE(FreeLibrary(first)) << "the module is gone";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(qtest::DebugLines().size(), 2u);
+}
+
+// However the file is reached — through a link to it, a linked folder, "." or ".." — it is
+// one module, named by its resolved path.
+TEST_F(Modules, LoadLibrary_LinksAndDotsReachOneModuleUnderItsResolvedPath) {
+    namespace fs = std::filesystem;
+    const fs::path full = Canonical(KERNEL_FIXTURE_FULL);
+    kerneltest::TempDir dir;
+    fs::create_symlink(full, dir.path() + "/linked.so");
+    fs::create_symlink(full.parent_path(), dir.path() + "/folder");
+    fs::create_directory(dir.path() + "/sub");
+    HMODULE module = LoadLibraryA(full.c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    const std::string file = full.filename().string();
+    for (const std::string& spelling : {dir.path() + "/linked.so", dir.path() + "/folder/" + file,
+                                        dir.path() + "/sub/../folder/./" + file, full.parent_path().string() + "/./" + file}) {
+        SCOPED_TRACE(spelling);
+        HMODULE again = LoadLibraryA(spelling.c_str());
+        EXPECT_EQ(again, module);
+        WCHAR name[MAX_PATH];
+        std::fill(std::begin(name), std::end(name), u'\xA5A5');
+        const DWORD length = GetModuleFileNameW(again, name, MAX_PATH);
+        EXPECT_EQ(std::u16string(name, length), Wide(full.string()));
+        if (again != nullptr) {
+            EXPECT_TRUE(FreeLibrary(again));
+        }
+    }
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(LoadLibraryA((dir.path() + "/sub/../missing.so").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 // An entry point that refuses the attach gets the detach call and the load fails; the

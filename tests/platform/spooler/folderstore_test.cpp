@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -367,8 +368,9 @@ int ByteValue(HANDLE printer, const char* value) {
 }
 
 // While a printer is open, what the store holds is read once: a change to its file made
-// elsewhere (another process) is seen once every handle has been closed, a change made
-// through this process at once, and a change never loses the other process's change.
+// elsewhere (another process) is seen once every handle has been closed or after a second,
+// a change made through this process at once, and a change never loses the other
+// process's change.
 TEST_F(FolderStoreTest, PrintersAreReadOnceWhileOneIsOpen) {
     ASSERT_EQ(AddPrinter(u"Card A"), DWORD{ERROR_SUCCESS});
     BYTE one = 1;
@@ -416,6 +418,12 @@ TEST_F(FolderStoreTest, PrintersAreReadOnceWhileOneIsOpen) {
     Printer reopened(u"Card A", PRINTER_ACCESS_USE);
     EXPECT_EQ(ByteValue(reopened.get(), "first"), 4) << "every handle was closed in between";
     EXPECT_EQ(ByteValue(reopened.get(), "other"), 3);
+
+    // A program that keeps a printer open sees the change once what it read has grown old.
+    changeElsewhere(5);
+    EXPECT_EQ(ByteValue(reopened.get(), "first"), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(ByteValue(reopened.get(), "first"), 5) << "read again after a second";
 }
 
 // 0 when full access follows the printer file's write permission, else the failing step.

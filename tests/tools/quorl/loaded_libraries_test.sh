@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The libraries that a card from a PNM picture loads: both drivers, and none of the readers'
 # or the platform's libraries that only other runs need (PDF, PNG, GIF, TIFF, WebP, JPEG, EXIF,
-# fonts); `quorl --version`, which reads the drivers' version records from their files, loads
-# no library at all for it (the platform reads the files' sections itself). The loader names
-# every library it loads under LD_DEBUG=files.
+# fonts, the property sheets); `quorl --version`, which reads the drivers' version records
+# from their files, loads no library at all for it (the platform reads the files' sections
+# itself). The loader names every library it loads under LD_DEBUG=files.
 set -euo pipefail
 bin=$1
 work=$(mktemp -d)
@@ -22,14 +22,14 @@ card=$(loaded "$bin/quorl" print -o "$work/job.prn" "$work/card.ppm")
 for library in quorldrv.so quorlui.so; do
   grep -qx "$library" <<<"$card" || { echo "a card did not load $library"; status=1; }
 done
-for library in quorlpdf.so quorlformats.so libpoppler libgif libtiff libwebp libpng libz libdeflate libjpeg libexif libfreetype; do
+for library in compstui.so quorlpdf.so quorlformats.so libpoppler libgif libtiff libwebp libpng libz libdeflate libjpeg libexif libfreetype; do
   if grep -q "^$library" <<<"$card"; then echo "a PNM card loaded $(grep "^$library" <<<"$card" | head -1)"; status=1; fi
 done
 version_text=$("$bin/quorl" --version)
 grep -Eq '^quorldrv.so [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$' <<<"$version_text" ||
   { echo "quorl --version did not read the driver's version: $version_text"; status=1; }
 version=$(loaded "$bin/quorl" --version)
-for library in quorldrv.so quorlui.so libelf libz; do
+for library in compstui.so quorldrv.so quorlui.so libelf libz; do
   if grep -q "^$library" <<<"$version"; then echo "quorl --version loaded $(grep "^$library" <<<"$version" | head -1)"; status=1; fi
 done
 [ $status -eq 0 ] && echo "a PNM card loaded: $(tr '\n' ' ' <<<"$card")"
