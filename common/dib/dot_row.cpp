@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/dib/dib.h"
+#include "common/dib/vec.h"
 
 namespace dibrow {
 namespace {
@@ -28,8 +29,7 @@ BYTE EightDots(const BYTE* in, const RowBounds& bounds, std::index_sequence<J...
     return static_cast<BYTE>(byte);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORL_DOT_ROW_AVX2 1
+#ifdef QUORL_DIB_AVX2
 
 // 32 pixels a step: 96 bytes in, 4 out.
 constexpr std::size_t kPixelsPerStep = 32;
@@ -43,10 +43,11 @@ static_assert((kWeightBlue + kWeightGreen + kWeightRed) * 255 < kBoundCap && kBo
 static_assert((kWeightBlue + kWeightGreen) * 255 <= 0x7FFF);
 static_assert(kWeightBlue == 30 && kWeightGreen == 59 && kWeightRed == 11);
 
-// Vector types as the compilers' AVX2 builtins take them.
-typedef char V16b __attribute__((vector_size(16)));
-typedef char V32b __attribute__((vector_size(32)));
-typedef short V16w __attribute__((vector_size(32)));
+using dibvec::Join;
+using dibvec::V16b;
+using dibvec::V16w;
+using dibvec::V32b;
+// More vector types as the compilers' AVX2 builtins take them.
 typedef short V8h __attribute__((vector_size(16)));
 typedef int V8d __attribute__((vector_size(32)));
 typedef unsigned V8u __attribute__((vector_size(32)));
@@ -75,12 +76,6 @@ __attribute__((target("avx2"))) V32b LowThenHigh(V32b low, V32b high) {
                                    53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
 }
 
-// The two 16-byte selections as one register, `low` for lane 0.
-__attribute__((target("avx2"))) V32b Lanes(V16b low, V16b high) {
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-}
-
 // The weighted sums of the 16 pixels at `in` (48 bytes): pixels 0 ... 7 in lane 0 and
 // 8 ... 15 in lane 1, pixel 7 - j of each in word j. Of the 32 bytes from byte 8, lane 0
 // holds the second part of pixels 0 ... 7 and lane 1 the first part of pixels 8 ... 15;
@@ -89,12 +84,12 @@ __attribute__((target("avx2"))) V32b Lanes(V16b low, V16b high) {
 __attribute__((target("avx2"))) V16w SixteenSums(const BYTE* in) {
     const V32b outer = LowThenHigh(Load32(in), Load32(in + 16));
     const V32b middle = Load32(in + 8);
-    const V32b blueGreen = __builtin_ia32_pshufb256(outer, Lanes(kBlueGreenFromFirst, kBlueGreenFromSecond)) |
-                           __builtin_ia32_pshufb256(middle, Lanes(kBlueGreenFromSecond, kBlueGreenFromFirst));
-    const V32b red = __builtin_ia32_pshufb256(outer, Lanes(kRedFromFirst, kRedFromSecond)) |
-                     __builtin_ia32_pshufb256(middle, Lanes(kRedFromSecond, kRedFromFirst));
-    return __builtin_ia32_pmaddubsw256(blueGreen, Lanes(kBlueGreenWeights, kBlueGreenWeights)) +
-           __builtin_ia32_pmaddubsw256(red, Lanes(kRedWeights, kRedWeights));
+    const V32b blueGreen = __builtin_ia32_pshufb256(outer, Join(kBlueGreenFromFirst, kBlueGreenFromSecond)) |
+                           __builtin_ia32_pshufb256(middle, Join(kBlueGreenFromSecond, kBlueGreenFromFirst));
+    const V32b red = __builtin_ia32_pshufb256(outer, Join(kRedFromFirst, kRedFromSecond)) |
+                     __builtin_ia32_pshufb256(middle, Join(kRedFromSecond, kRedFromFirst));
+    return __builtin_ia32_pmaddubsw256(blueGreen, Join(kBlueGreenWeights, kBlueGreenWeights)) +
+           __builtin_ia32_pmaddubsw256(red, Join(kRedWeights, kRedWeights));
 }
 
 // The 32 dots of the 32 pixels at `in`: pixel 8i + j in bit 8i + 7 - j. `bounds` holds
@@ -172,7 +167,7 @@ void DotRowPlain(BYTE* out, const BYTE* pixels, std::size_t width, const RowBoun
 
 // The vector form where this processor has it.
 bool DotRowVector(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& bounds) {
-#ifdef QUORL_DOT_ROW_AVX2
+#ifdef QUORL_DIB_AVX2
     if (!__builtin_cpu_supports("avx2")) return false;
     VectorRow(out, pixels, width, bounds);
     return true;
