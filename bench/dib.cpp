@@ -1,5 +1,6 @@
 // Page operations over the two card pages (982 x 560 landscape, 560 x 982 portrait) of
 // photo-like content. Each benchmark reports "per_pixel": seconds per page pixel.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -88,6 +89,16 @@ void BM_Convert(benchmark::State& state) {
                        [&] { convert(&page.header, page.bytes.data(), &page.header, page.bytes.data(), 0); });
 }
 
+// The diffusion of a white page (a card's blank areas, or a picture smaller than the card).
+void BM_DiffuseWhitePage(benchmark::State& state) {
+    BenchPage page(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)), 24);
+    std::fill(page.bytes.begin(), page.bytes.end(), BYTE{255});
+    page.Keep();
+    TimeOnRestoredPage(state, page, [&] {
+        ConvertByFloydSteinberg(&page.header, page.bytes.data(), &page.header, page.bytes.data(), 0);
+    });
+}
+
 // Luminance packed, then the four-level diffusion.
 void BM_FourLevels(benchmark::State& state) {
     BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
@@ -141,6 +152,15 @@ void BM_AdjustIntensity(benchmark::State& state) {
     TimeOnRestoredPage(state, page, [&] { AdjustIntensity(30, 30, 30, &page.header, page.bytes.data()); });
 }
 
+// The preview's contrast curves, built at each call as the interface driver builds them:
+// one value for the three channels, as the adjustments page gives it, or three values,
+// which map the bytes of each position through a table of their own.
+template <LONG kRed, LONG kGreen, LONG kBlue>
+void BM_AdjustContrastPreview(benchmark::State& state) {
+    BenchPage page = PhotoPage(static_cast<LONG>(state.range(0)), static_cast<LONG>(state.range(1)));
+    TimeOnRestoredPage(state, page, [&] { AdjustContrastPreview(kRed, kGreen, kBlue, &page.header, page.bytes.data()); });
+}
+
 void CardPages(benchmark::internal::Benchmark* b) {
     b->Args({982, 560})->Args({560, 982})->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 }
@@ -148,6 +168,7 @@ void CardPages(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Convert<ConvertByThreshold>)->Name("ConvertByThreshold")->Apply(CardPages);
 BENCHMARK(BM_Convert<ConvertByOrderedDither>)->Name("ConvertByOrderedDither")->Apply(CardPages);
 BENCHMARK(BM_Convert<ConvertByFloydSteinberg>)->Name("ConvertByFloydSteinberg")->Apply(CardPages);
+BENCHMARK(BM_DiffuseWhitePage)->Name("ConvertByFloydSteinberg/white")->Apply(CardPages);
 BENCHMARK(BM_FourLevels)->Name("PackLuminance+DiffuseToFourLevels")->Apply(CardPages);
 BENCHMARK(BM_ReduceToFourLevels)->Name("ReduceToFourLevels")->Apply(CardPages);
 BENCHMARK(BM_PackLuminance)->Name("PackLuminance")->Apply(CardPages);
@@ -155,6 +176,8 @@ BENCHMARK(BM_DiffuseToFourLevels)->Name("DiffuseToFourLevels")->Apply(CardPages)
 BENCHMARK(BM_Rotate180Color)->Name("Rotate180Color")->Apply(CardPages);
 BENCHMARK(BM_Rotate180Mono)->Name("Rotate180Mono")->Apply(CardPages);
 BENCHMARK(BM_AdjustIntensity)->Name("AdjustIntensity")->Apply(CardPages);
+BENCHMARK(BM_AdjustContrastPreview<30, 30, 30>)->Name("AdjustContrastPreview")->Apply(CardPages);
+BENCHMARK(BM_AdjustContrastPreview<20, 30, 40>)->Name("AdjustContrastPreview/three_curves")->Apply(CardPages);
 
 }  // namespace
 

@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     } else if (mode == "diffusion") {
         ConvertByFloydSteinberg(&header, page.data(), &header, page.data(), 0);
     } else if (mode == "grey") {
-        PackLuminance(&header, page.data());
-        DiffuseToFourLevels(width, height, page.data(), 0);
+        ReduceToFourLevels(&header, page.data(), 0);
         outBytes = static_cast<std::size_t>(width) * height;
     } else {
         return 2;

@@ -48,11 +48,10 @@ typedef char V16b __attribute__((vector_size(16)));
 typedef char V32b __attribute__((vector_size(32)));
 typedef short V16w __attribute__((vector_size(32)));
 
-// Byte selections for vpshufb, the same in both 16-byte lanes; -128 gives a zero byte. A
-// lane covers eight pixels (24 bytes) from two registers: the first holds their bytes
-// 0 ... 15 (pixels 0 ... 4 whole), the second bytes 8 ... 23 (pixels 5 ... 7 at 7 ... 15).
-// Word j of a lane gets pixel 7 - j, so that the compare's byte mask comes out with the
-// first pixel of each eight in bit 7.
+// Byte selections for vpshufb within a 16-byte lane; -128 gives a zero byte. Eight
+// pixels (24 bytes) come from two lanes: one holds their bytes 0 ... 15 (pixels 0 ... 4
+// whole), the other bytes 8 ... 23 (pixels 5 ... 7 at 7 ... 15). Word j gets pixel 7 - j,
+// so that the compare's byte mask comes out with the first pixel of each eight in bit 7.
 constexpr V16b kBlueGreenFromFirst = {-128, -128, -128, -128, -128, -128, 12, 13, 9, 10, 6, 7, 3, 4, 0, 1};
 constexpr V16b kBlueGreenFromSecond = {13, 14, 10, 11, 7, 8, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128};
 constexpr V16b kRedFromFirst = {-128, -128, -128, -128, -128, -128, 14, -128, 11, -128, 8, -128, 5, -128, 2, -128};
@@ -60,63 +59,95 @@ constexpr V16b kRedFromSecond = {15, -128, 12, -128, 9, -128, -128, -128, -128, 
 constexpr V16b kBlueGreenWeights = {30, 59, 30, 59, 30, 59, 30, 59, 30, 59, 30, 59, 30, 59, 30, 59};
 constexpr V16b kRedWeights = {11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0};
 
-// 16 bytes from `p`, at any alignment.
-__attribute__((target("avx2"))) V16b Load16(const BYTE* p) {
-    V16b v;
+// 32 bytes from `p`, at any alignment.
+__attribute__((target("avx2"))) V32b Load32(const BYTE* p) {
+    V32b v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// The two 16-byte pieces as one register, `low` in lane 0.
-__attribute__((target("avx2"))) V32b Join(V16b low, V16b high) {
+// Lane 0 of `low` and lane 1 of `high` (a blend, no shuffle).
+__attribute__((target("avx2"))) V32b LowThenHigh(V32b low, V32b high) {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 48, 49, 50, 51, 52,
+                                   53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+}
+
+// The two 16-byte selections as one register, `low` for lane 0.
+__attribute__((target("avx2"))) V32b Lanes(V16b low, V16b high) {
     return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                    21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
-// The same 16 bytes in both lanes.
-__attribute__((target("avx2"))) V32b Twice(V16b lane) { return Join(lane, lane); }
-
-// The weighted sums of the eight pixels at `in` (lane 0) and the eight 48 bytes on
-// (lane 1), pixel 7 - j in word j of each lane.
-__attribute__((target("avx2"))) V16w EightAndEightSums(const BYTE* in) {
-    const V32b first = Join(Load16(in), Load16(in + 48));
-    const V32b second = Join(Load16(in + 8), Load16(in + 56));
-    const V32b blueGreen = __builtin_ia32_pshufb256(first, Twice(kBlueGreenFromFirst)) |
-                           __builtin_ia32_pshufb256(second, Twice(kBlueGreenFromSecond));
-    const V32b red =
-        __builtin_ia32_pshufb256(first, Twice(kRedFromFirst)) | __builtin_ia32_pshufb256(second, Twice(kRedFromSecond));
-    return __builtin_ia32_pmaddubsw256(blueGreen, Twice(kBlueGreenWeights)) +
-           __builtin_ia32_pmaddubsw256(red, Twice(kRedWeights));
+// The weighted sums of the 16 pixels at `in` (48 bytes): pixels 0 ... 7 in lane 0 and
+// 8 ... 15 in lane 1, pixel 7 - j of each in word j. Of the 32 bytes from byte 8, lane 0
+// holds the second part of pixels 0 ... 7 and lane 1 the first part of pixels 8 ... 15;
+// the other register pairs the first part of 0 ... 7 (from byte 0) with the second part
+// of 8 ... 15 (from byte 16).
+__attribute__((target("avx2"))) V16w SixteenSums(const BYTE* in) {
+    const V32b outer = LowThenHigh(Load32(in), Load32(in + 16));
+    const V32b middle = Load32(in + 8);
+    const V32b blueGreen = __builtin_ia32_pshufb256(outer, Lanes(kBlueGreenFromFirst, kBlueGreenFromSecond)) |
+                           __builtin_ia32_pshufb256(middle, Lanes(kBlueGreenFromSecond, kBlueGreenFromFirst));
+    const V32b red = __builtin_ia32_pshufb256(outer, Lanes(kRedFromFirst, kRedFromSecond)) |
+                     __builtin_ia32_pshufb256(middle, Lanes(kRedFromSecond, kRedFromFirst));
+    return __builtin_ia32_pmaddubsw256(blueGreen, Lanes(kBlueGreenWeights, kBlueGreenWeights)) +
+           __builtin_ia32_pmaddubsw256(red, Lanes(kRedWeights, kRedWeights));
 }
 
 // The 32 dots of the 32 pixels at `in`: pixel 8i + j in bit 8i + 7 - j. `bounds` holds
-// bound 7 - j in word j of each lane.
-__attribute__((target("avx2"))) std::uint32_t StepDots(const BYTE* in, V16w bounds) {
-    const V16w front = EightAndEightSums(in);     // pixels 0-7 | 16-23
-    const V16w back = EightAndEightSums(in + 24);  // pixels 8-15 | 24-31
-    const V16w frontPrints = front < bounds;      // all ones where a pixel prints
+// bound 7 - j in word j of each lane. Always inlined: with two calls, the row loop's
+// would otherwise be left a call.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t StepDots(const BYTE* in, V16w bounds) {
+    const V16w front = SixteenSums(in);      // pixels 0-7 | 8-15
+    const V16w back = SixteenSums(in + 48);  // pixels 16-23 | 24-31
+    const V16w frontPrints = front < bounds;  // all ones where a pixel prints
     const V16w backPrints = back < bounds;
-    // Packed per lane: 0-7 8-15 | 16-23 24-31, one byte a pixel.
+    // Packed per lane, one byte a pixel: 0-7 16-23 | 8-15 24-31; the mask's middle bytes
+    // then change places.
     const V32b prints = __builtin_ia32_packsswb256(frontPrints, backPrints);
-    return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(prints));
+    const auto mask = static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(prints));
+    return (mask & 0xFF0000FFu) | (mask >> 8 & 0xFF00u) | (mask << 8 & 0xFF0000u);
 }
 
-// Whole steps of 32 pixels; the pixels left over are the caller's. Each step reads its
-// 96 bytes before it stores its 4.
-__attribute__((target("avx2"))) std::size_t VectorSteps(BYTE* out, const BYTE* pixels, std::size_t width,
-                                                        const RowBounds& bounds) {
+// The eight bounds in the words of each lane for steps that start at a pixel x with
+// x % 8 == `first`: word j gets the bound of the step's pixel 7 - j.
+__attribute__((target("avx2"))) V16w LaneBounds(const RowBounds& bounds, std::size_t first) {
     V16w lanes;
     for (unsigned j = 0; j < 8; ++j) {
-        const auto bound = static_cast<short>(bounds[7 - j] < kBoundCap ? bounds[7 - j] : kBoundCap);
-        lanes[j] = bound;
-        lanes[j + 8] = bound;
+        const unsigned bound = bounds[(first + 7 - j) % 8];
+        lanes[j] = lanes[j + 8] = static_cast<short>(bound < kBoundCap ? bound : kBoundCap);
     }
+    return lanes;
+}
+
+// From this width on, the bytes of a row's last 32 pixels lie past every dot byte stored
+// before them, also when the row is its own output.
+constexpr std::size_t kOverlapFrom = 64;
+static_assert(kOverlapFrom / 8 <= 3 * (kOverlapFrom - kPixelsPerStep));
+
+// The row by steps of 32 pixels. The pixels after the last whole step are decided by a
+// step over the row's last 32 pixels (on rows of 64 pixels and more, else one by one),
+// whose dots are shifted into place; the shift clears the bits past the row. Each step
+// reads all its pixels before it stores its dots.
+__attribute__((target("avx2"))) void VectorRow(BYTE* out, const BYTE* pixels, std::size_t width,
+                                              const RowBounds& bounds) {
+    const V16w lanes = LaneBounds(bounds, 0);
     std::size_t x = 0;
     for (; x + kPixelsPerStep <= width; x += kPixelsPerStep) {
         const std::uint32_t dots = StepDots(pixels + 3 * x, lanes);  // little-endian: byte i is bits 8i ...
         std::memcpy(out + x / 8, &dots, sizeof dots);
     }
-    return x;
+    const std::size_t rest = width - x;
+    if (rest == 0) return;
+    if (width < kOverlapFrom) {
+        DotRowPlain(out + x / 8, pixels + 3 * x, rest, bounds);
+        return;
+    }
+    const std::size_t start = width - kPixelsPerStep;
+    const std::uint32_t last = StepDots(pixels + 3 * start, LaneBounds(bounds, start % 8));
+    // Byte-swapped, pixel p of the step is bit 31 - p; pixel x goes to bit 31.
+    const std::uint32_t dots = __builtin_bswap32(__builtin_bswap32(last) << (kPixelsPerStep - rest));
+    std::memcpy(out + x / 8, &dots, (rest + 7) / 8);
 }
 #endif
 
@@ -133,13 +164,11 @@ void DotRowPlain(BYTE* out, const BYTE* pixels, std::size_t width, const RowBoun
     }
 }
 
-// Vector steps, then the plain form from the first pixel they left (a multiple of eight,
-// so the bounds stay in place).
+// The vector form where this processor has it.
 bool DotRowVector(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& bounds) {
 #ifdef QUORL_DOT_ROW_AVX2
     if (!__builtin_cpu_supports("avx2")) return false;
-    const std::size_t done = VectorSteps(out, pixels, width, bounds);
-    DotRowPlain(out + done / 8, pixels + 3 * done, width - done, bounds);
+    VectorRow(out, pixels, width, bounds);
     return true;
 #else
     (void)out, (void)pixels, (void)width, (void)bounds;

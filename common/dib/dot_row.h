@@ -24,8 +24,8 @@ void DotRow(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& b
 // The same, pixel by pixel.
 void DotRowPlain(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& bounds);
 
-// The same by whole vectors of 32 pixels, the rest pixel by pixel; false (and nothing
-// written) when this processor has no vector form.
+// The same by vectors of 32 pixels; false (and nothing written) when this processor has
+// no vector form.
 bool DotRowVector(BYTE* out, const BYTE* pixels, std::size_t width, const RowBounds& bounds);
 
 }  // namespace dibrow

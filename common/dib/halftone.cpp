@@ -11,6 +11,7 @@
 #include "common/check.h"
 #include "common/dib/dib.h"
 #include "common/dib/dot_row.h"
+#include "common/dib/luminance_pairs.h"
 
 namespace {
 
@@ -409,6 +410,26 @@ struct DiffusionRow {
         for (unsigned x = 3; x-- > 0;) StepLeft(x);
     }
 
+    // Whether the row decides itself without any share: every slot in the width is white
+    // (255, which the gamma keeps at 255: no dot and no error) and every slot past it
+    // maps to 0 or 255, which leave no error either. The scan would then only set the
+    // dots and give N's slots the next row's luminance unchanged.
+    bool Silent(const ToneTable& gamma) const {
+        if (gamma[255] != 255) return false;
+        for (unsigned x = width; x < slots; ++x) {
+            const BYTE v = gamma[c[2 * x]];
+            if (v != 0 && v != 255) return false;
+        }
+        unsigned x = 0;
+        for (; x + 4 <= width; x += 4) {
+            if ((c[2 * x] & c[2 * x + 2] & c[2 * x + 4] & c[2 * x + 6]) != 255) return false;
+        }
+        for (; x < width; ++x) {
+            if (c[2 * x] != 255) return false;
+        }
+        return true;
+    }
+
     // Packs the dots left in C's slots into the output row, slot x into byte x / 8 under
     // mask 0x80 >> x % 8. Four dot bytes sit in the low bytes of the 16-bit lanes of a
     // word, printing where bit 7 is clear; one multiplication gathers the dots, first
@@ -502,12 +523,23 @@ int ConvertByFloydSteinberg(const BITMAPINFOHEADER* sourceHeader, const BYTE* so
         // (which ends before input row y + 1) is written.
         const BYTE* next = y + 1 < frame.height ? sourceBits + (y + 1) * frame.inStride : nullptr;
         DiffusionRow row{*tables, c, slots, next, frame.width};
+        BYTE* out = destBits + y * frame.outStride;
+        if (row.Silent(g)) {
+            // The scan would print only the slots past the width that map to 0, and give
+            // N's slots in the width the next row's luminance (both lanes take it; C's
+            // slots are dead after the row). N's slots past the width keep their values.
+            std::memset(out, 0, frame.outStride);
+            for (unsigned x = frame.width; x < slots; ++x) {
+                if (g[c[2 * x]] <= kDotAtOrBelow) out[x / 8] = static_cast<BYTE>(out[x / 8] | 0x80u >> x % 8);
+            }
+            if (next != nullptr) dibrow::LuminancePairs(rows.get(), next, frame.width);
+            continue;
+        }
         if (right) {
             row.ScanRight();
         } else {
             row.ScanLeft();
         }
-        BYTE* out = destBits + y * frame.outStride;
         row.PackDots(out);
         std::memset(out + frame.dataBytes, 0, frame.outStride - frame.dataBytes);
     }

@@ -77,6 +77,7 @@ WORD MapPair(const WORD* pairs, const BYTE* in) {
 // their table, and blended back.
 using V32 = char __attribute__((vector_size(32)));
 using V16 = char __attribute__((vector_size(16)));
+using U32 = unsigned char __attribute__((vector_size(32)));  // for sums that wrap round
 
 constexpr std::size_t kVectorBytes = 32;
 // Bytes of a 24-bit row the three-table mapping takes at a time: three vectors, after
@@ -133,15 +134,19 @@ struct VectorTable {
 // Each of the 32 bytes of `x` through the table.
 [[gnu::target("avx2"), gnu::always_inline]] inline V32 LookupVector(const VectorTable& t, V32 x) {
     const V32 flipped = x ^ static_cast<char>(0x80);
-    const V32 bit6 = x + x;  // each byte shifted left by one
-    const V32 bit5 = bit6 + bit6;
-    const V32 bit4 = bit5 + bit5;
+    const U32 bytes = reinterpret_cast<U32>(x);
+    const U32 bit6 = bytes + bytes;  // each byte shifted left by one
+    const U32 bit5 = bit6 + bit6;
+    const U32 bit4 = bit5 + bit5;
     V32 quarters[4];
 #pragma GCC unroll 4
     for (std::size_t q = 0; q < 4; ++q) {
-        quarters[q] = Blend(LookupPieces(t, 2 * q, x, flipped), LookupPieces(t, 2 * q + 1, x, flipped), bit4);
+        quarters[q] = Blend(LookupPieces(t, 2 * q, x, flipped), LookupPieces(t, 2 * q + 1, x, flipped),
+                            reinterpret_cast<V32>(bit4));
     }
-    return Blend(Blend(quarters[0], quarters[1], bit5), Blend(quarters[2], quarters[3], bit5), bit6);
+    const V32 low = Blend(quarters[0], quarters[1], reinterpret_cast<V32>(bit5));
+    const V32 high = Blend(quarters[2], quarters[3], reinterpret_cast<V32>(bit5));
+    return Blend(low, high, reinterpret_cast<V32>(bit6));
 }
 
 // Maps the 96 bytes of one cycle from `in` to `out` (which may be the same) through the
@@ -238,6 +243,26 @@ bool HaveVectorRows() { return __builtin_cpu_supports("avx2"); }
 }  // namespace tonerows
 
 namespace {
+
+// The tables of the three channels' values through `build`, each value's table built once
+// (the adjustments give all three the same value, and a contrast curve takes a power per
+// entry).
+void BuildChannelTables(void (*build)(ToneTable&, LONG), LONG red, LONG green, LONG blue, ToneTable& redTable,
+                        ToneTable& greenTable, ToneTable& blueTable) {
+    build(redTable, red);
+    if (green == red) {
+        greenTable = redTable;
+    } else {
+        build(greenTable, green);
+    }
+    if (blue == red) {
+        blueTable = redTable;
+    } else if (blue == green) {
+        blueTable = greenTable;
+    } else {
+        build(blueTable, blue);
+    }
+}
 
 // First byte of window row `row` (counted from the last stored row), column `left`.
 BYTE* WindowRow(const BitmapView& view, DWORD row, DWORD bytesPerPixel) {
@@ -404,9 +429,7 @@ int MapChannels(const ToneTable& red, const ToneTable& green, const ToneTable& b
 // one) or that the view cannot be made for stays as it is.
 void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* data) {
     ToneTable redTable, greenTable, blueTable;
-    BuildIntensityTable(redTable, red);
-    BuildIntensityTable(greenTable, green);
-    BuildIntensityTable(blueTable, blue);
+    BuildChannelTables(BuildIntensityTable, red, green, blue, redTable, greenTable, blueTable);
     BitmapView view;
     if (MakeBitmapView(header, data, &view) != kDibOk) return;
     MapChannels(redTable, greenTable, blueTable, &view, &view);  // a refused page goes on unchanged
@@ -417,9 +440,7 @@ void AdjustIntensity(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, 
 // header and colour table; the result of the mapping.
 int AdjustContrastPreview(LONG red, LONG green, LONG blue, BITMAPINFOHEADER* header, BYTE* pixels) {
     ToneTable redTable, greenTable, blueTable;
-    BuildContrastCurve(redTable, red);
-    BuildContrastCurve(greenTable, green);
-    BuildContrastCurve(blueTable, blue);
+    BuildChannelTables(BuildContrastCurve, red, green, blue, redTable, greenTable, blueTable);
     BitmapView view;
     if (const int code = MakeBitmapView(header, pixels, &view); code != kDibOk) return code;
     const int code = MapChannels(redTable, greenTable, blueTable, &view, &view);

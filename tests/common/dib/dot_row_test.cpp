@@ -74,11 +74,13 @@ const RowBounds kBoundSets[] = {
     {25500, 25501, 0xFFFFFFFF, 0, 1, 100, 101, 25600},
 };
 
-// Every tail of a 32-pixel step (1 ... 40), around two steps, a page row and a long row.
+// Every tail of a 32-pixel step, after no step, one step (1 ... 40) and two or more
+// (63 ... 96), a page row and a long row.
 std::vector<std::size_t> Widths() {
     std::vector<std::size_t> widths;
     for (std::size_t w = 1; w <= 40; ++w) widths.push_back(w);
-    for (std::size_t w : {63, 64, 65, 982, 5000}) widths.push_back(w);
+    for (std::size_t w = 63; w <= 96; ++w) widths.push_back(w);
+    for (std::size_t w : {982, 5000}) widths.push_back(w);
     return widths;
 }
 

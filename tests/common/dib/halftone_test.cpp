@@ -300,4 +300,43 @@ TEST(ConversionTest, PhotoPagesMatchThePixelByPixelRules) {
     }
 }
 
+// White rows that come with no error from the rows before them take no part in the
+// diffusion; rows that follow ink, the few slots past the width, and gammas that keep
+// white or make everything white decide whether a row is such a row. Pages of white
+// bands between noise and black rows, and pages white throughout, match the rules.
+TEST(ConversionTest, WhiteRowsDiffuseAsThePixelByPixelRulesSay) {
+    struct Size {
+        LONG width, height;
+    };
+    const Size sizes[] = {{982, 40}, {8, 30}, {13, 25}, {1, 9}, {64, 33}};
+    std::uint32_t state = 99;
+    const auto random = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<BYTE>(state >> 24);
+    };
+    for (const Size size : sizes) {
+        for (const bool allWhite : {false, true}) {
+            for (SHORT gamma : {SHORT{0}, SHORT{-60}, SHORT{150}, SHORT{-100}, SHORT{-250}}) {
+                Page page(size.width, size.height, 24);
+                for (LONG y = 0; y < size.height; ++y) {
+                    const int band = y % 7;  // white, white, noise, white, black, white, white
+                    for (LONG x = 0; x < size.width; ++x) {
+                        if (allWhite || band == 0 || band == 1 || band == 3 || band >= 5) {
+                            page.SetPixel(x, y, 255, 255, 255);
+                        } else if (band == 4) {
+                            page.SetPixel(x, y, 0, 0, 0);
+                        } else {
+                            page.SetPixel(x, y, random(), random(), random());
+                        }
+                    }
+                }
+                const std::vector<BYTE> expected = ModelDiffusion(page, gamma);
+                ASSERT_EQ(ConvertByFloydSteinberg(&page.header, page.bits(), &page.header, page.bits(), gamma), 1);
+                EXPECT_EQ(FirstDifference(page.bits(), expected), "")
+                    << size.width << " x " << size.height << (allWhite ? " white" : " banded") << " gamma " << gamma;
+            }
+        }
+    }
+}
+
 }  // namespace

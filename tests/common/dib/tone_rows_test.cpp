@@ -118,8 +118,8 @@ using RowMapping = void (*)(const ChannelTables& t, const BYTE* in, BYTE* out, s
 std::pair<std::vector<BYTE>, std::vector<BYTE>> MapBothWays(RowMapping map, const ChannelTables& t,
                                                             const std::vector<BYTE>& row) {
     constexpr std::size_t kSentinels = 3;
-    std::vector<BYTE> in(row.size() + 1);
-    std::copy(row.begin(), row.end(), in.begin() + 1);
+    std::vector<BYTE> in(row.size() + 1);  // the row from in[1] on
+    for (std::size_t i = 0; i < row.size(); ++i) in[i + 1] = row[i];
     std::vector<BYTE> out(row.size() + 1 + kSentinels, 0xEE);
     map(t, in.data() + 1, out.data() + 1, row.size());
     EXPECT_EQ(dibtest::Hex(out.data() + 1 + row.size(), kSentinels), "EE EE EE") << "apart";

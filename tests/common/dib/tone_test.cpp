@@ -538,6 +538,27 @@ TEST(AdjustIntensityTest, MapsThePageInPlaceAndGivesBackItsMemory) {
     EXPECT_EQ(qtest::OutstandingAllocations(), 0);
 }
 
+// Each channel through the table of its own value, whichever of the values are the same.
+TEST(AdjustIntensityTest, EachChannelTakesTheTableOfItsValue) {
+    struct Values {
+        LONG red, green, blue;
+    };
+    const Values cases[] = {{30, 30, 30}, {30, -40, -40}, {-40, 30, -40}, {-40, -40, 30}, {10, 20, 30}};
+    for (const Values& v : cases) {
+        qtest::Reset();
+        Page page(37, 2, 24);
+        for (std::size_t i = 0; i < page.bytes.size(); ++i) page.bytes[i] = static_cast<BYTE>(i * 151 + 7);
+        ToneTable red, green, blue;
+        BuildIntensityTable(red, v.red);
+        BuildIntensityTable(green, v.green);
+        BuildIntensityTable(blue, v.blue);
+        const std::vector<BYTE> expected = ModelMapped(page, red, green, blue);
+        AdjustIntensity(v.red, v.green, v.blue, &page.header, page.bits());
+        EXPECT_EQ(qtest::Hex(page.bytes), qtest::Hex(expected)) << v.red << ", " << v.green << ", " << v.blue;
+        EXPECT_EQ(qtest::OutstandingAllocations(), 0);
+    }
+}
+
 TEST(AdjustIntensityTest, PagesItCannotOrNeedNotMapStayUnchanged) {
     struct Case {
         const char* what;
