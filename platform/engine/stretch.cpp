@@ -329,7 +329,8 @@ __attribute__((target("avx2"))) void ScaleBytesVector(std::uint32_t* sum, const 
 // The fastest form of ScaleBytes this processor has.
 void ScaleBytes(std::uint32_t* sum, const BYTE* bytes, std::uint32_t weight, bool first, std::size_t count) {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return ScaleBytesVector(sum, bytes, weight, first, count);
+    static const bool vectors = IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != FALSE;
+    if (vectors) return ScaleBytesVector(sum, bytes, weight, first, count);
 #endif
     ScaleBytesPlain(sum, bytes, weight, first, count);
 }

@@ -19,6 +19,20 @@ PLATFORM_API BOOL IsDebuggerPresent(void);
 // Breaks into the attached debugger (SIGTRAP); does nothing without one.
 PLATFORM_API void DebugBreak(void);
 
+// ---- Processor ----
+// The instruction sets asked about here; every other feature is not present.
+#define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10
+#define PF_SSE3_INSTRUCTIONS_AVAILABLE 13
+#define PF_SSSE3_INSTRUCTIONS_AVAILABLE 36
+#define PF_SSE4_1_INSTRUCTIONS_AVAILABLE 37
+#define PF_SSE4_2_INSTRUCTIONS_AVAILABLE 38
+#define PF_AVX_INSTRUCTIONS_AVAILABLE 39
+#define PF_AVX2_INSTRUCTIONS_AVAILABLE 40
+#define PF_AVX512F_INSTRUCTIONS_AVAILABLE 41
+// Whether the processor offers the feature and the system lets programs use it. Cheap:
+// nothing asks the processor itself (that is a trap to the hypervisor in a virtual machine).
+PLATFORM_API BOOL IsProcessorFeaturePresent(DWORD feature);
+
 // ---- Global, local and process heaps ----
 // A fixed block's handle is its address. A movable block (GMEM_MOVEABLE, LMEM_MOVEABLE)
 // has a handle of its own that is not an address (reading or writing through it faults):
