@@ -11,6 +11,7 @@
 #include "common/check.h"
 #include "common/dib/dib.h"
 #include "common/dib/tone_rows.h"
+#include "common/dib/vec.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ WORD MapPair(const WORD* pairs, const BYTE* in) {
     return pairs[pair];
 }
 
+#ifdef QUORL_DIB_AVX2
 // ---- Vector mapping ----
 // A table lookup of 32 bytes at once: each 16-entry piece of the table is looked up by
 // the low four bits of every byte (a byte shuffle), and the high four bits choose among
@@ -75,8 +77,7 @@ WORD MapPair(const WORD* pairs, const BYTE* in) {
 // bytes shifted left by 3, 2 and 1. Rows of three tables go by three vectors at a time:
 // the bytes of one position are blended together into one vector, looked up through
 // their table, and blended back.
-using V32 = char __attribute__((vector_size(32)));
-using V16 = char __attribute__((vector_size(16)));
+using V32 = dibvec::V32b;
 using U32 = unsigned char __attribute__((vector_size(32)));  // for sums that wrap round
 
 constexpr std::size_t kVectorBytes = 32;
@@ -163,6 +164,8 @@ struct VectorTable {
     StoreVector(out + 2 * kVectorBytes, Blend(Blend(m1, m2, places[1]), m0, places[2]));
 }
 
+#endif  // QUORL_DIB_AVX2
+
 }  // namespace
 
 namespace tonerows {
@@ -210,7 +213,15 @@ void MapRowByPairs(const ToneTable& t, const WORD* pairs, const BYTE* in, BYTE* 
 }
 
 // The processor's answer, asked at each call.
-bool HaveVectorRows() { return __builtin_cpu_supports("avx2"); }
+bool HaveVectorRows() {
+#ifdef QUORL_DIB_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+#ifdef QUORL_DIB_AVX2
 
 // Maps one row of `bytes` bytes from `in` to `out` (which may be the same row): one table
 // 32 bytes at a time, three tables by cycles of 96; each step reads all its bytes before
@@ -239,6 +250,13 @@ bool HaveVectorRows() { return __builtin_cpu_supports("avx2"); }
     }
     std::memcpy(out + whole, block, bytes - whole);
 }
+#else
+// Without the vector builds HaveVectorRows is false and this is never asked for; it maps
+// byte by byte all the same.
+void MapRowByVectors(const ChannelTables& t, const BYTE* in, BYTE* out, std::size_t bytes) {
+    MapRowByBytes(t, in, out, bytes);
+}
+#endif  // QUORL_DIB_AVX2
 
 }  // namespace tonerows
 
