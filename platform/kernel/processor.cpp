@@ -3,7 +3,14 @@
 // virtual machine costs a trap to the hypervisor for each question (about 36 microseconds
 // for a module's start-up here).
 #if defined(__x86_64__)
+// The C library's header spells its truth values as C's _Bool, which clang's C++ lacks.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "winbase.h"
