@@ -85,6 +85,8 @@ void BM_PhotoToColourCard(benchmark::State& s) { Stretch(s, BMF_24BPP, 1200, 800
 void BM_PhotoToOneBitCard(benchmark::State& s) { Stretch(s, BMF_1BPP, 1200, 800); }
 // A camera-sized photo: every card pixel averages about 4 x 4 source pixels.
 void BM_LargePhotoToOneBitCard(benchmark::State& s) { Stretch(s, BMF_1BPP, 4000, 2400); }
+// A camera photo of 12 megapixels, as a phone sends it.
+void BM_PhonePhotoToOneBitCard(benchmark::State& s) { Stretch(s, BMF_1BPP, 4000, 3000); }
 // A thumbnail blown up: linear interpolation along both axes.
 void BM_SmallPhotoToColourCard(benchmark::State& s) { Stretch(s, BMF_24BPP, 300, 180); }
 
@@ -95,5 +97,6 @@ BENCHMARK(BM_CardToOneBitCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoToColourCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoToOneBitCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePhotoToOneBitCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhonePhotoToOneBitCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallPhotoToColourCard)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
