@@ -319,6 +319,18 @@ struct SourceBits {
     }
 };
 
+// Readies a surface to be drawn on: a one-bit surface is associated with the device (whose
+// halftone pattern it then takes), and every byte is filled with 0xA5, so that what was not
+// drawn shows. False when the association was refused.
+bool ReadyToDraw(Surface& surface, const Device& device) {
+    if (surface.so() == nullptr) return false;
+    if (surface.so()->iBitmapFormat == BMF_1BPP && !EngAssociateSurface(surface.handle(), device.handle(), 0)) {
+        return false;
+    }
+    surface.Fill(0xA5);
+    return true;
+}
+
 struct OneToOneCase {
     const char* name;
     ULONG destFormat;
@@ -356,12 +368,8 @@ TEST_P(OneToOne, MatchesTheFilteredDrawOfTheMirroredPicture) {
     Device device(nullptr, c.patternSize);
     Surface straight(c.destFormat, 40, 9);
     Surface mirrored(c.destFormat, 40, 9);
-    if (c.destFormat == BMF_1BPP) {
-        ASSERT_TRUE(EngAssociateSurface(straight.handle(), device.handle(), 0));
-        ASSERT_TRUE(EngAssociateSurface(mirrored.handle(), device.handle(), 0));
-    }
-    straight.Fill(0xA5);
-    mirrored.Fill(0xA5);
+    ASSERT_TRUE(ReadyToDraw(straight, device));
+    ASSERT_TRUE(ReadyToDraw(mirrored, device));
     ASSERT_TRUE(Stretch(straight, straightSource.so, r, c.origin));
     ASSERT_TRUE(Stretch(mirrored, mirroredSource.so, RECTL{r.right, r.top, r.left, r.bottom}, c.origin));
     EXPECT_EQ(qtest::Hex(straight.Bits()), qtest::Hex(mirrored.Bits()));
@@ -405,12 +413,8 @@ TEST_F(EngineTest, StretchBlt_TallDrawOfAShortPictureGivesEveryRowAsDrawnAlone) 
         Device device(nullptr, HT_PATSIZE_6x6_M);
         Surface whole(c.destFormat, 40, 30);
         Surface byRows(c.destFormat, 40, 30);
-        if (c.destFormat == BMF_1BPP) {
-            ASSERT_TRUE(EngAssociateSurface(whole.handle(), device.handle(), 0));
-            ASSERT_TRUE(EngAssociateSurface(byRows.handle(), device.handle(), 0));
-        }
-        whole.Fill(0xA5);
-        byRows.Fill(0xA5);
+        ASSERT_TRUE(ReadyToDraw(whole, device));
+        ASSERT_TRUE(ReadyToDraw(byRows, device));
         ASSERT_TRUE(Stretch(whole, source.so, c.destRect, POINTL{1, 2}));
         for (LONG y = c.destRect.top; y < c.destRect.bottom; ++y) {
             CLIPOBJ row{};
@@ -454,10 +458,7 @@ TEST_F(EngineTest, StretchBlt_BothScalingOrdersGiveTheSamePixels) {
         std::vector<std::string> results;
         for (qtest::StretchOrder order : {qtest::StretchOrder::RowsFirst, qtest::StretchOrder::ColumnsFirst}) {
             Surface dest(c.destFormat, 40, 30);
-            if (c.destFormat == BMF_1BPP) {
-                ASSERT_TRUE(EngAssociateSurface(dest.handle(), device.handle(), 0));
-            }
-            dest.Fill(0xA5);
+            ASSERT_TRUE(ReadyToDraw(dest, device));
             qtest::SetStretchOrder(order);
             ASSERT_TRUE(Stretch(dest, source.so, c.destRect, POINTL{1, 2}));
             results.push_back(qtest::Hex(dest.Bits()));
